@@ -1,0 +1,127 @@
+#include "DeviceReads.h"
+
+#include "AlertRequest.h"
+#include "ControllerServices.h"
+#include "DeviceBackend.h"
+#include "Format.h"
+#include "SystemLog.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool validSectorSize(uint32_t bytesPerSector)
+{
+    return bytesPerSector >= 512 && bytesPerSector <= 65536 && (bytesPerSector & (bytesPerSector - 1)) == 0;
+}
+
+void alertAndWait(ArrayRef request)
+{
+    ControllerServices::perform([request](ControllerServices& c) { c.runAlertPanel(request); }, true);
+}
+
+bool listedIn(const ArrayRef& records, const std::string& path)
+{
+    if (!records)
+        return false;
+    for (const Value& v : records->items())
+        if (auto record = v.dict(); record && record->stringForKey("Path") == path)
+            return true;
+    return false;
+}
+
+} // namespace
+
+DeviceReads::Status DeviceReads::readSectors(const Request& r, int& error)
+{
+    error = 0;
+    if (r.count == 0)
+        return Status::Ok;
+    if (!validSectorSize(r.bytesPerSector) || r.count > r.buffer.size() / r.bytesPerSector
+        || r.sector > UINT64_MAX / r.bytesPerSector) {
+        error = EINVAL;
+        return Status::BadRequest;
+    }
+    auto into = r.buffer.first(r.count * r.bytesPerSector);
+    DeviceReadOutcome out = DeviceBackend::current().read(r.path, r.sector * r.bytesPerSector, into);
+    if (!out.ok) {
+        std::memset(into.data(), 0, into.size());
+        error = out.error ? out.error : EIO;
+        return out.opened ? Status::ReadFailed : Status::OpenFailed;
+    }
+    if (out.bytesRead < into.size())
+        std::memset(into.data() + out.bytesRead, 0, into.size() - out.bytesRead);
+    return Status::Ok;
+}
+
+bool DeviceReads::isDeviceListed(const std::string& path)
+{
+    if (!appController)
+        return false;
+    return listedIn(appController->driveDictArray(), path) || listedIn(appController->volumeDictArray(), path);
+}
+
+bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow follow)
+{
+    int error = 0;
+    Status status = readSectors(r, error);
+    if (status == Status::Ok)
+        return true;
+    if (status == Status::BadRequest) {
+        SystemLog::log(format("Refused a read of %@ sectors of %@ bytes at sector %@ of %@", r.count,
+            r.bytesPerSector, r.sector, r.path));
+        return false;
+    }
+    if (status == Status::OpenFailed && follow == Follow::Quit) {
+        alertAndWait(AlertRequest::make("! Could not open drive", "A valid fileDesc could not be obtained for drive: %@",
+            {"OK"}, {r.path}));
+        return false;
+    }
+    SystemLog::log(format("Unable to read from the drive %@ error: %d", r.path, error));
+    SystemLog::log(format("Further info, sectorNum: %@, size: %d, sizeInSect: %@", r.sector, r.count, sizeInSect));
+    if (isDeviceListed(r.path))
+        return false;
+    if (follow == Follow::Quit) {
+        alertAndWait(AlertRequest::make("! Error",
+            "The Drive or Volume being read is no longer available. The Program will quit now.", {"Quit"}));
+        ControllerServices::perform([](ControllerServices& c) { c.terminateApp(); }, true);
+    } else {
+        alertAndWait(AlertRequest::make(
+            follow == Follow::ClosePreviewForPreview ? "! Can not show preview" : "! Can not save files",
+            "The Drive or Volume being read is no longer available.", {"OK"}));
+        ControllerServices::perform([](ControllerServices& c) { c.previewClose(); }, true);
+    }
+    return false;
+}
+
+bool DeviceReads::scanRead(const Request& r, uint64_t sizeInSect)
+{
+    return readReporting(r, sizeInSect, Follow::Quit);
+}
+
+bool DeviceReads::previewRead(const Request& r, uint64_t sizeInSect)
+{
+    return readReporting(r, sizeInSect, Follow::ClosePreviewForPreview);
+}
+
+bool DeviceReads::saveRead(const Request& r, uint64_t sizeInSect)
+{
+    return readReporting(r, sizeInSect, Follow::ClosePreviewForSave);
+}
+
+bool DeviceReads::validatorRead(const Request& r)
+{
+    int error = 0;
+    if (readSectors(r, error) == Status::Ok)
+        return true;
+    alertAndWait(AlertRequest::make("!Error", "Drive cannot open or not found, error: %@", {"OK"},
+        {Value::integer(error)}));
+    return false;
+}
+
+bool DeviceReads::silentRead(const Request& r)
+{
+    int error = 0;
+    return readSectors(r, error) == Status::Ok;
+}
