@@ -1,0 +1,162 @@
+#include "Utf16.h"
+
+#include <bit>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isHighSurrogate(char32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// unitAt(i) gives unit i in host order, for i < count.
+template <class UnitAt>
+std::string decode(size_t count, UnitAt unitAt)
+{
+    std::string out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        char32_t u = unitAt(i);
+        if (isHighSurrogate(u) && i + 1 < count && isLowSurrogate(unitAt(i + 1))) {
+            char32_t low = unitAt(++i);
+            appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
+            appendUtf8(out, kReplacement);
+        } else {
+            appendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+void appendUtf16(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+}
+
+} // namespace
+
+void Utf16::swapBytes(char16_t* units, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        units[i] = static_cast<char16_t>((units[i] >> 8) | (units[i] << 8));
+}
+
+void Utf16::bigEndianToHost(char16_t* units, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        swapBytes(units, count);
+}
+
+void Utf16::littleEndianToHost(char16_t* units, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        swapBytes(units, count);
+}
+
+std::string Utf16::toUtf8(const char16_t* units, size_t count)
+{
+    if (!units)
+        return {};
+    return decode(count, [units](size_t i) { return char32_t(units[i]); });
+}
+
+std::string Utf16::bigEndianToUtf8(const uint8_t* bytes, size_t count)
+{
+    if (!bytes)
+        return {};
+    return decode(count, [bytes](size_t i) { return char32_t(bytes[2 * i] << 8 | bytes[2 * i + 1]); });
+}
+
+std::string Utf16::littleEndianToUtf8(const uint8_t* bytes, size_t count)
+{
+    if (!bytes)
+        return {};
+    return decode(count, [bytes](size_t i) { return char32_t(bytes[2 * i + 1] << 8 | bytes[2 * i]); });
+}
+
+std::u16string Utf16::fromUtf8(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    auto byteAt = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    while (i < text.size()) {
+        unsigned char lead = byteAt(i);
+        if (lead < 0x80) {
+            out += static_cast<char16_t>(lead);
+            ++i;
+            continue;
+        }
+        // Length and the range of the second byte that rules out overlong forms,
+        // surrogates and values past U+10FFFF.
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
+        }
+        if (length == 0) {
+            out += static_cast<char16_t>(kReplacement);
+            ++i;
+            continue;
+        }
+        char32_t c = lead & (0x7F >> length);
+        size_t k = 1;
+        for (; k < length && i + k < text.size(); ++k) {
+            unsigned char b = byteAt(i + k);
+            if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF))
+                break;
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (k == length)
+            appendUtf16(out, c);
+        else
+            out += static_cast<char16_t>(kReplacement); // the failing byte starts afresh
+        i += k;
+    }
+    return out;
+}
