@@ -13,7 +13,8 @@ class Sig;
 
 // A node of the signature catalogue: a category (fileTypeSigNode 1) holding file-type nodes
 // (fileTypeSigNode 2), each with its own Sig. A catalogue is an array of category nodes;
-// there is no third level. Built and edited on the main thread.
+// there is no third level. Built and edited on the main thread. The archive form is
+// written up in docs/formats/signature-catalogue.md.
 class SigNode : public Archivable {
 public:
     static constexpr uint16_t kCategoryNode = 1;

@@ -4,10 +4,7 @@
 #include "SigNode.h"
 #include "SigTestSupport.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -149,27 +146,20 @@ TEST(SigNodeTest, CatalogueRoundTripKeepsTheTreeButNoParentsOrDerivedFlags)
     EXPECT_EQ(decodedEmpty->childrenCount(), 0u);
 }
 
-struct BadNodeCase {
-    const char* name;
-    std::function<void(KeyedArchiver&)> write;
-    const char* error;
-    friend void PrintTo(const BadNodeCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class SigNodeRefusalTest : public ::testing::TestWithParam<BadNodeCase> {};
+class SigNodeRefusalTest : public ::testing::TestWithParam<ForgedCase> {};
 
 INSTANTIATE_TEST_SUITE_P(BadFields, SigNodeRefusalTest,
     ::testing::Values(
-        BadNodeCase{"ChildrenNotAnArray", [](KeyedArchiver& c) { c.encodeObject("children", "children"); }, "children"},
-        BadNodeCase{"ChildThatIsASig",
+        ForgedCase{"ChildrenNotAnArray", [](KeyedArchiver& c) { c.encodeObject("children", "children"); }, "children"},
+        ForgedCase{"ChildThatIsASig",
             [](KeyedArchiver& c) { c.encodeObject(Array::make({sampleSig()}), "children"); }, "not a SigNode"},
-        BadNodeCase{"ChildThatIsAString", [](KeyedArchiver& c) { c.encodeObject(Array::make({"x"}), "children"); },
+        ForgedCase{"ChildThatIsAString", [](KeyedArchiver& c) { c.encodeObject(Array::make({"x"}), "children"); },
             "not a SigNode"},
-        BadNodeCase{"SigThatIsANode",
+        ForgedCase{"SigThatIsANode",
             [](KeyedArchiver& c) { c.encodeObject(std::make_shared<SigNode>(), "sig"); }, "not a Sig"},
-        BadNodeCase{"CategoryNotAString", [](KeyedArchiver& c) { c.encodeObject(Array::make(), "category"); },
+        ForgedCase{"CategoryNotAString", [](KeyedArchiver& c) { c.encodeObject(Array::make(), "category"); },
             "category"},
-        BadNodeCase{"BadSigInside",
+        ForgedCase{"BadSigInside",
             [](KeyedArchiver& c) {
                 c.encodeObject(std::make_shared<ForgedRecord>("Sig", [](KeyedArchiver& s) { s.encodeInt(2000, "offset"); }),
                     "sig");
@@ -179,10 +169,7 @@ INSTANTIATE_TEST_SUITE_P(BadFields, SigNodeRefusalTest,
 
 TEST_P(SigNodeRefusalTest, RefusesTheArchive)
 {
-    UnarchiveResult result = archiveRoundTrip(Array::make({std::make_shared<ForgedRecord>("SigNode", GetParam().write)}));
-    EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(result.root.isNil());
-    EXPECT_THAT(result.error, HasSubstr(GetParam().error));
+    expectRefused(Array::make({std::make_shared<ForgedRecord>("SigNode", GetParam().write)}), GetParam().error);
 }
 
 } // namespace

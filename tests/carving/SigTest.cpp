@@ -3,14 +3,11 @@
 #include "Sig.h"
 #include "SigTestSupport.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
 #include <utility>
 #include <vector>
-
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -100,14 +97,7 @@ TEST(SigTest, ArchiveWritesTheKeysInOrderWithTheirTypes)
     EXPECT_EQ(archivedKeys(sampleSig()), expected);
 }
 
-struct BadSigCase {
-    const char* name;
-    std::function<void(KeyedArchiver&)> write;
-    const char* error;
-    friend void PrintTo(const BadSigCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class SigRefusalTest : public ::testing::TestWithParam<BadSigCase> {};
+class SigRefusalTest : public ::testing::TestWithParam<ForgedCase> {};
 
 void validHeader(KeyedArchiver& coder)
 {
@@ -117,29 +107,26 @@ void validHeader(KeyedArchiver& coder)
 
 INSTANTIATE_TEST_SUITE_P(BadFields, SigRefusalTest,
     ::testing::Values(
-        BadSigCase{"OffsetPastTheLimit", [](KeyedArchiver& c) { c.encodeInt(1025, "offset"); c.encodeInt(2, "headerLength"); },
+        ForgedCase{"OffsetPastTheLimit", [](KeyedArchiver& c) { c.encodeInt(1025, "offset"); c.encodeInt(2, "headerLength"); },
             "offset"},
-        BadSigCase{"NegativeOffset", [](KeyedArchiver& c) { c.encodeInt(-1, "offset"); c.encodeInt(2, "headerLength"); },
+        ForgedCase{"NegativeOffset", [](KeyedArchiver& c) { c.encodeInt(-1, "offset"); c.encodeInt(2, "headerLength"); },
             "offset"},
-        BadSigCase{"OffsetThatTruncatesIntoRange",
+        ForgedCase{"OffsetThatTruncatesIntoRange",
             [](KeyedArchiver& c) { c.encodeInt64((1ll << 32) + 4, "offset"); c.encodeInt(2, "headerLength"); }, "offset"},
-        BadSigCase{"NoHeaderLength", [](KeyedArchiver& c) { c.encodeInt(4, "offset"); }, "header length"},
-        BadSigCase{"HeaderLongerThanEightBytes", [](KeyedArchiver& c) { c.encodeInt(4, "offset"); c.encodeInt(9, "headerLength"); },
+        ForgedCase{"NoHeaderLength", [](KeyedArchiver& c) { c.encodeInt(4, "offset"); }, "header length"},
+        ForgedCase{"HeaderLongerThanEightBytes", [](KeyedArchiver& c) { c.encodeInt(4, "offset"); c.encodeInt(9, "headerLength"); },
             "header length"},
-        BadSigCase{"HeaderLengthThatTruncatesIntoRange",
+        ForgedCase{"HeaderLengthThatTruncatesIntoRange",
             [](KeyedArchiver& c) { c.encodeInt(4, "offset"); c.encodeInt(264, "headerLength"); }, "header length"},
-        BadSigCase{"CategoryNotAString", [](KeyedArchiver& c) { validHeader(c); c.encodeObject(Value::integer(3), "category"); },
+        ForgedCase{"CategoryNotAString", [](KeyedArchiver& c) { validHeader(c); c.encodeObject(Value::integer(3), "category"); },
             "category"},
-        BadSigCase{"ExtensionAnArray", [](KeyedArchiver& c) { validHeader(c); c.encodeObject(Array::make({"jpg"}), "extension"); },
+        ForgedCase{"ExtensionAnArray", [](KeyedArchiver& c) { validHeader(c); c.encodeObject(Array::make({"jpg"}), "extension"); },
             "extension"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_P(SigRefusalTest, RefusesTheArchive)
 {
-    UnarchiveResult result = archiveRoundTrip(std::make_shared<ForgedRecord>("Sig", GetParam().write));
-    EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(result.root.isNil());
-    EXPECT_THAT(result.error, HasSubstr(GetParam().error));
+    expectRefused(std::make_shared<ForgedRecord>("Sig", GetParam().write), GetParam().error);
 }
 
 TEST(SigTest, AbsentKeysReadAsZeroWithinTheBounds)

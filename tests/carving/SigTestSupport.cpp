@@ -4,6 +4,7 @@
 #include "KeyedUnarchiver.h"
 #include "SigNode.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 std::shared_ptr<Sig> sampleSig()
@@ -48,4 +49,12 @@ UnarchiveResult archiveRoundTrip(const Value& root)
 {
     SigNode::registerArchiveClass();
     return KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(root));
+}
+
+void expectRefused(const Value& root, const char* error)
+{
+    UnarchiveResult result = archiveRoundTrip(root);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.root.isNil());
+    EXPECT_THAT(result.error, ::testing::HasSubstr(error));
 }

@@ -14,6 +14,7 @@ void expectSameFields(const Sig& actual, const Sig& expected);
 #include "Value.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 // Archives root and reads it back with the catalogue classes registered.
@@ -34,3 +35,14 @@ private:
     std::string name_;
     std::function<void(KeyedArchiver&)> write_;
 };
+
+// One damaged object: how it is written, and what the refusal must name.
+struct ForgedCase {
+    const char* name;
+    std::function<void(KeyedArchiver&)> write;
+    const char* error;
+    friend void PrintTo(const ForgedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Reading root back must refuse the whole archive with an error that names error.
+void expectRefused(const Value& root, const char* error);
