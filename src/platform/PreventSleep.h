@@ -22,7 +22,8 @@ void StartThread();
 int PreventSleep();
 int PreventSleep(std::chrono::milliseconds period);
 
-// The thread-attribute calls StartThread makes; tests put failing ones in their place.
+// The thread-attribute calls StartThread makes; tests put failing ones in their place
+// before they start a thread.
 struct SleepThreadAttrCalls {
     int (*init)(pthread_attr_t*) = pthread_attr_init;
     int (*setDetachState)(pthread_attr_t*, int) = pthread_attr_setdetachstate;
