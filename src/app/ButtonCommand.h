@@ -10,11 +10,11 @@
 // the key of the same name; an absent one changes nothing. Without a button nothing happens.
 struct ButtonCommand {
     QAbstractButton* button = nullptr;
-    std::optional<bool> setEnabled;
-    std::optional<bool> setHidden;
-    std::optional<std::string> setTitle;
-    std::optional<QIcon> setImage;
+    std::optional<bool> setEnabled = std::nullopt;
+    std::optional<bool> setHidden = std::nullopt;
+    std::optional<std::string> setTitle = std::nullopt;
+    std::optional<QIcon> setImage = std::nullopt;
     // Reach buttons that have these slots (the hover buttons); others ignore them.
-    std::optional<bool> setAlternateImagesState;
+    std::optional<bool> setAlternateImagesState = std::nullopt;
     bool resetButton = false;
 };

@@ -344,6 +344,7 @@ void Controller::openSupportPage()
 void Controller::setWindow(MainWindow* window)
 {
     window_ = window;
+    ownAlerts_.reset(); // message boxes stand over the new window
     if (!window)
         return;
     window->showScreen(ProductVariant::startScreen(usingWhichPart));

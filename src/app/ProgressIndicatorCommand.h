@@ -8,10 +8,10 @@ class ProgressIndicator;
 // the order of the members. Without an indicator nothing happens.
 struct ProgressIndicatorCommand {
     ProgressIndicator* progressIndicator = nullptr;
-    std::optional<bool> setIndeterminate;
-    std::optional<bool> animation; // true starts it, false stops it
-    std::optional<double> minValue;
-    std::optional<double> maxValue;
-    std::optional<double> doubleValue;
-    std::optional<double> incrementBy;
+    std::optional<bool> setIndeterminate = std::nullopt;
+    std::optional<bool> animation = std::nullopt; // true starts it, false stops it
+    std::optional<double> minValue = std::nullopt;
+    std::optional<double> maxValue = std::nullopt;
+    std::optional<double> doubleValue = std::nullopt;
+    std::optional<double> incrementBy = std::nullopt;
 };

@@ -115,6 +115,8 @@ std::optional<std::string> sessionPathFrom(const std::vector<uint8_t>& bytes, co
 RequestFiles::Rules RequestFiles::Rules::forThisProcess(std::string sessionExtension)
 {
     Rules rules;
+    // Root, as the program runs. Run by a user instead, it trusts only that user's folders.
+    rules.rootUid = geteuid();
     if (auto user = InvokingUser::current())
         rules.invokingUid = user->uid;
     rules.sessionExtension = std::move(sessionExtension);

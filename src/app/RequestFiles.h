@@ -14,7 +14,7 @@ public:
         uid_t rootUid = 0;                // owner of the folder, and of a request file
         std::optional<uid_t> invokingUid; // also accepted as owner of a request file
         std::string sessionExtension;     // of the product variant, without the dot
-        // rootUid 0, the invoking user from PKEXEC_UID or SUDO_UID.
+        // rootUid our effective user (root), the invoking user from PKEXEC_UID or SUDO_UID.
         static Rules forThisProcess(std::string sessionExtension);
     };
 

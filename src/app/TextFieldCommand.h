@@ -9,5 +9,5 @@
 // updateTextField. Both members are required.
 struct TextFieldCommand {
     QWidget* textField = nullptr;
-    std::optional<std::string> string; // "textField String"
+    std::optional<std::string> string = std::nullopt; // "textField String"
 };
