@@ -18,7 +18,6 @@ void ProgressTick::start(std::function<void()> fire)
 {
     uint64_t generation = ++state_->generation;
     state_->timerValid = true;
-    state_->running++;
     StartThread([state = state_, generation, fire = std::move(fire)] {
         auto current = [&] { return state->timerValid && state->generation == generation; };
         while (current()) {
@@ -27,7 +26,6 @@ void ProgressTick::start(std::function<void()> fire)
                 break;
             performOnMainThread(fire, true);
         }
-        state->running--;
     });
 }
 
@@ -39,9 +37,4 @@ void ProgressTick::invalidate()
 bool ProgressTick::timerValid() const
 {
     return state_->timerValid;
-}
-
-int ProgressTick::runningThreads() const
-{
-    return state_->running;
 }

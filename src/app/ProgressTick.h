@@ -26,15 +26,12 @@ public:
     // Clears timerValid. Any thread.
     void invalidate();
     bool timerValid() const;
-    // Tick threads not yet ended.
-    int runningThreads() const;
 
 private:
     struct State {
         std::shared_ptr<TickClock> clock;
         std::atomic<bool> timerValid{false};
         std::atomic<uint64_t> generation{0};
-        std::atomic<int> running{0};
     };
     std::shared_ptr<State> state_;
 };
