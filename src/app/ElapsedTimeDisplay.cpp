@@ -1,5 +1,7 @@
 #include "ElapsedTimeDisplay.h"
 
+#include "DMedia.h"
+
 #include "Format.h"
 #include "MainThreadDispatcher.h"
 #include "StartThread.h"
@@ -41,12 +43,5 @@ bool ElapsedTimeDisplay::stopElapsedTimeThread() const
 
 std::string ElapsedTimeDisplay::getTimeFormStringForInterval(double seconds)
 {
-    // Beyond a hundred million years the text would only overflow.
-    constexpr double kLongest = 3.2e15;
-    uint64_t total = seconds > 0 ? static_cast<uint64_t>(seconds < kLongest ? seconds : kLongest) : 0;
-    uint64_t days = total / 86400;
-    uint64_t hours = total / 3600 % 24;
-    uint64_t minutes = total / 60 % 60;
-    uint64_t secs = total % 60;
-    return format("%@:%02llu:%02llu:%02llu", days, hours, minutes, secs);
+    return DMedia::getTimeFormStringForInterval(seconds);
 }
