@@ -1,9 +1,9 @@
 #include "LinuxMountTable.h"
 
+#include "DeviceNumber.h"
 #include "TextFile.h"
 
 #include <cerrno>
-#include <charconv>
 
 namespace {
 // Far above the tens of thousands of mounts a busy container host shows.
@@ -25,11 +25,6 @@ std::vector<std::string_view> splitFields(std::string_view line)
     return fields;
 }
 
-bool parseUInt(std::string_view text, uint32_t& value)
-{
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
 } // namespace
 
 std::string LinuxMountTable::unescape(std::string_view field)
@@ -68,11 +63,12 @@ std::vector<MountTable::Mount> LinuxMountTable::parse(std::string_view mountinfo
             ++dash;
         if (f.size() < 6 || dash + 2 >= f.size())
             continue;
-        Mount m;
-        size_t colon = f[2].find(':');
-        if (colon == std::string_view::npos || !parseUInt(f[2].substr(0, colon), m.major)
-            || !parseUInt(f[2].substr(colon + 1), m.minor))
+        auto number = DeviceNumber::parse(f[2]);
+        if (!number)
             continue;
+        Mount m;
+        m.major = number->major;
+        m.minor = number->minor;
         m.root = unescape(f[3]);
         m.mountPoint = unescape(f[4]);
         m.fileSystemType = unescape(f[dash + 1]);

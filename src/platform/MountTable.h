@@ -4,39 +4,31 @@
 #include <string>
 #include <vector>
 
-// Our stand-in for the list of mounted file systems and for the file-system statistics
-// of a mount point.
+// Our stand-in for the list of mounted file systems. It also stands in for the file-system
+// statistics of a mount point: those are read from the table, never from the mount point
+// itself, so that no automount is set off and no dead network mount blocks the caller.
 class MountTable {
 public:
     struct Mount {
         std::string mountPoint = {}; // unescaped
-        std::string root = {};          // the folder of the file system mounted there; "/" unless a bind mount
-        uint32_t major = 0;         // the device the file system lives on (major 0: no block device)
+        // The folder of the file system that is mounted there: "/" unless a bind mount of a folder.
+        std::string root = {};
+        // The device the file system lives on; major 0 for one without a block device.
+        uint32_t major = 0;
         uint32_t minor = 0;
-        std::string fileSystemType = {}; // as the kernel names it: "vfat", "hfsplus", "ext4"
-        std::string source = {}; // the mounted-from name: "/dev/sda1", "/dev/mapper/vg-home", "/dev/root", "tmpfs"
+        std::string fileSystemType = {}; // the kernel's name: "vfat", "hfsplus", "ext4"
+        // The mounted-from name: "/dev/sda1", "/dev/mapper/vg-home", "/dev/root", "tmpfs".
+        std::string source = {};
     };
     struct Mounts {
         int status = 0; // 0, or errno when the table could not be read
         std::vector<Mount> mounts; // in mount order
     };
-    struct Statistics {
-        int error = 0; // 0, or errno: then the other fields are empty
-        std::string mountedFrom = {};
-        std::string fileSystemType = {};
-        uint32_t major = 0;
-        uint32_t minor = 0;
-    };
 
     virtual ~MountTable() = default;
 
+    // A fresh reading on every call. Any thread.
     virtual Mounts mounts() const = 0;
-    // What statfs would tell of the file system visible at mountPoint (the last one mounted
-    // there); ENOENT when nothing is mounted at exactly that path. The default answers from
-    // mounts() and never touches the mount point itself, so an automount is not set off
-    // and a dead network mount cannot block the caller.
-    virtual Statistics statistics(const std::string& mountPoint) const;
-
     // The machine's own table (over "/").
     static const MountTable& system();
 };

@@ -1,5 +1,6 @@
 #include "SysfsBlockDevices.h"
 
+#include "DeviceNumber.h"
 #include "Strings.h"
 #include "TextFile.h"
 #include "UdevDatabase.h"
@@ -34,20 +35,6 @@ std::optional<T> parseNumber(std::string_view text)
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
-}
-
-bool parseDeviceNumber(const std::string& text, uint32_t& major, uint32_t& minor)
-{
-    size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        return false;
-    auto ma = parseNumber<uint32_t>(std::string_view(text).substr(0, colon));
-    auto mi = parseNumber<uint32_t>(std::string_view(text).substr(colon + 1));
-    if (!ma || !mi)
-        return false;
-    major = *ma;
-    minor = *mi;
-    return true;
 }
 
 std::string attr(const fs::path& dir, const char* name)
@@ -237,8 +224,11 @@ SysfsBlockDevices::Scan SysfsBlockDevices::scan() const
         e.relPath = e.dir.lexically_relative(sysDir);
         if (e.relPath.empty() || *e.relPath.begin() == "..")
             continue;
-        if (!parseDeviceNumber(attr(e.dir, "dev"), e.major, e.minor) || attr(e.dir, "hidden") == "1")
+        auto number = DeviceNumber::parse(attr(e.dir, "dev"));
+        if (!number || attr(e.dir, "hidden") == "1")
             continue;
+        e.major = number->major;
+        e.minor = number->minor;
         if (fs::exists(e.dir / "partition")) {
             partitions.push_back(std::move(e));
         } else {

@@ -19,7 +19,9 @@ std::optional<std::string> TextFile::read(const std::string& path, size_t maxByt
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            int error = errno;
             ::close(fd);
+            errno = error;
             return std::nullopt;
         }
         if (n == 0)

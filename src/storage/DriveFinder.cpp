@@ -2,10 +2,11 @@
 
 #include "Format.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <map>
 #include <utility>
 
 int FindMedia(MediaIterator& iterator, const MediaRegistry& registry)
@@ -43,6 +44,12 @@ int FindMediaMain(Array& output, const MediaRegistry& registry)
 
 void FindVolumeNames(Array& entries, const MountTable& table)
 {
+    // What statfs tells of a mount point: the file system mounted there last is the one seen.
+    MountTable::Mounts snapshot = table.mounts();
+    std::map<std::string, const MountTable::Mount*> visible;
+    for (const auto& mount : snapshot.mounts)
+        visible[mount.mountPoint] = &mount;
+
     for (const Value& item : entries.items()) {
         DictRef entry = item.dict();
         if (!entry)
@@ -50,9 +57,10 @@ void FindVolumeNames(Array& entries, const MountTable& table)
         std::string mountedPath = entry->stringForKey("Mounted Path");
         if (mountedPath.size() >= PATH_MAX)
             continue;
-        MountTable::Statistics stats = table.statistics(mountedPath);
-        if (stats.error != 0)
-            std::fprintf(stderr, "statfs failed: %s\n", std::strerror(stats.error));
+        auto found = visible.find(mountedPath);
+        const MountTable::Mount* mount = snapshot.status == 0 && found != visible.end() ? found->second : nullptr;
+        if (!mount)
+            std::fprintf(stderr, "statfs failed: %s\n", std::strerror(snapshot.status != 0 ? snapshot.status : ENOENT));
 
         std::string shown = entry->contains("Symlink Name") ? entry->stringForKey("Symlink Name") : mountedPath;
         size_t slash = shown.rfind('/');
@@ -62,22 +70,31 @@ void FindVolumeNames(Array& entries, const MountTable& table)
                 entry->setObject(std::move(value), key);
         };
         add("Volume Name", name);
-        if (stats.error != 0)
+        if (!mount)
             continue;
-        add("Volume Path", stats.mountedFrom);
-        add("BSD Major", Value::unsignedInteger(stats.major));
-        add("BSD Minor", Value::unsignedInteger(stats.minor));
-        add("File System Type", stats.fileSystemType);
+        add("Volume Path", mount->source);
+        add("BSD Major", Value::unsignedInteger(mount->major));
+        add("BSD Minor", Value::unsignedInteger(mount->minor));
+        add("File System Type", mount->fileSystemType);
     }
 }
 
 void volumeList(Array& finalArrayForVolumes, const MountTable& table)
 {
-    std::set<std::pair<uint32_t, uint32_t>> listed;
-    for (const auto& mount : table.mounts().mounts) {
-        if (mount.root != "/" || !listed.insert({mount.major, mount.minor}).second)
-            continue;
-        finalArrayForVolumes.addObject(Dict::make({{"Mounted Path", mount.mountPoint}}));
+    // One entry per file system: the mount of its whole tree where there is one, else its
+    // first mount (a bind of a folder whose original mount is gone).
+    MountTable::Mounts all = table.mounts();
+    std::map<std::pair<uint32_t, uint32_t>, size_t> chosen;
+    for (size_t i = 0; i < all.mounts.size(); ++i) {
+        const auto& m = all.mounts[i];
+        auto [it, first] = chosen.try_emplace({m.major, m.minor}, i);
+        if (!first && all.mounts[it->second].root != "/" && m.root == "/")
+            it->second = i;
+    }
+    for (size_t i = 0; i < all.mounts.size(); ++i) {
+        const auto& m = all.mounts[i];
+        if (chosen.at({m.major, m.minor}) == i)
+            finalArrayForVolumes.addObject(Dict::make({{"Mounted Path", m.mountPoint}}));
     }
     FindVolumeNames(finalArrayForVolumes, table);
 }

@@ -18,7 +18,8 @@
 //   "BSD Major", "BSD Minor"  the device number of the mounted file system, which names its
 //                      medium ("BSD Major"/"BSD Minor" of the registry) whatever "Volume Path" says
 //   "File System Type" the kernel's name of the file system ("vfat", "hfsplus", "ext4")
-// the last four from the file-system statistics of the mount point (FindVolumeNames).
+// the last four from the file-system statistics of the mount point (FindVolumeNames), which
+// on Linux are the mount table's facts of the file system mounted last at that point.
 
 // The media a registry query found, handed from FindMedia to GetBSDPath.
 using MediaIterator = std::vector<MediaRegistry::Medium>;
@@ -34,10 +35,12 @@ int FindMediaMain(Array& output, const MediaRegistry& registry = MediaRegistry::
 
 // Adds "Volume Name", "Volume Path", "BSD Major", "BSD Minor" and "File System Type" to each
 // mount entry, each only where the entry lacks it. A mount point the system cannot name
-// (PATH_MAX bytes or more) gets nothing; when the statistics fail, "statfs failed: <reason>"
-// goes to the standard error output and the entry gets only its "Volume Name".
+// (PATH_MAX bytes or more) gets nothing. When the table cannot be read or nothing is mounted
+// at the entry's point, "statfs failed: <reason>" goes to the standard error output and the
+// entry gets only its "Volume Name".
 void FindVolumeNames(Array& entries, const MountTable& table = MountTable::system());
 // Appends one mount entry per mounted file system, in mount order, then runs
-// FindVolumeNames on the array. A bind mount of a folder, or a second mount of a file system
-// already listed, is no further file system and gets no entry. The caller empties the array.
+// FindVolumeNames on the array. Further mounts of a file system (bind mounts) are no further
+// file systems: a file system is listed once, at the mount of its whole tree when it has
+// one, else at its first. The caller empties the array.
 void volumeList(Array& finalArrayForVolumes, const MountTable& table = MountTable::system());

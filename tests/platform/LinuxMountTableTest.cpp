@@ -75,40 +75,30 @@ TEST(LinuxMountTable, UnescapesOnlyWholeOctalEscapes)
         EXPECT_EQ(LinuxMountTable::unescape(c.in), c.out) << c.in;
 }
 
-TEST(LinuxMountTable, StatisticsDescribeTheLastMountAtThePoint)
+TEST(LinuxMountTable, MissingTableIsAFailedReading)
 {
     FakeSystemTree tree;
     tree.addMount("8:1", "/mnt", "vfat", "/dev/sda1");
-    tree.addMount("8:17", "/mnt", "hfsplus", "/dev/sdb1");
     LinuxMountTable table(tree.root());
-
-    auto s = table.statistics("/mnt");
-    EXPECT_EQ(s.error, 0);
-    EXPECT_EQ(s.mountedFrom, "/dev/sdb1");
-    EXPECT_EQ(s.fileSystemType, "hfsplus");
-    EXPECT_EQ(s.major, 8u);
-    EXPECT_EQ(s.minor, 17u);
-    EXPECT_EQ(table.statistics("/mnt/").error, ENOENT) << "exactly the mount point";
-    EXPECT_EQ(table.statistics("/elsewhere").error, ENOENT);
-
+    ASSERT_EQ(table.mounts().mounts.size(), 1u);
     std::filesystem::remove(std::filesystem::path(tree.root()) / "proc/self/mountinfo");
-    EXPECT_NE(table.mounts().status, 0);
-    EXPECT_NE(table.statistics("/mnt").error, 0);
+    auto gone = table.mounts();
+    EXPECT_EQ(gone.status, ENOENT);
+    EXPECT_TRUE(gone.mounts.empty());
 }
 
-TEST(LinuxMountTableOnThisMachine, ListsTheRootFileSystem)
+TEST(LinuxMountTableOnThisMachine, GivesWellFormedMounts)
 {
     if (!std::filesystem::exists("/proc/self/mountinfo"))
         GTEST_SKIP() << "no /proc here";
     auto all = LinuxMountTable("/").mounts();
     ASSERT_EQ(all.status, 0);
-    bool root = false;
+    EXPECT_FALSE(all.mounts.empty()) << "at least /proc itself";
     for (const auto& m : all.mounts) {
-        EXPECT_FALSE(m.mountPoint.empty());
+        EXPECT_EQ(m.mountPoint.front(), '/') << m.mountPoint;
         EXPECT_FALSE(m.fileSystemType.empty());
-        root |= m.mountPoint == "/";
+        EXPECT_EQ(m.root.front(), '/');
     }
-    EXPECT_TRUE(root);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "LinuxMediaRegistry.h"
 #include "LinuxMountTable.h"
 #include "SampleMachine.h"
+#include "Strings.h"
 #include "ValuePrinter.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,12 @@ public:
     Answer media() const override { return answer; }
 };
 
-// A mount table that answers what the test says, and can fail the statistics of one point.
+// A mount table that answers what the test says.
 class ScriptedMountTable : public MountTable {
 public:
+    int status = 0;
     std::vector<Mount> list;
-    std::string failing;
-    Mounts mounts() const override { return {0, list}; }
-    Statistics statistics(const std::string& mountPoint) const override
-    {
-        if (mountPoint == failing)
-            return {.error = EACCES};
-        return MountTable::statistics(mountPoint);
-    }
+    Mounts mounts() const override { return {status, list}; }
 };
 
 std::vector<std::string> names(const Array& lists)
@@ -136,6 +131,32 @@ TEST(VolumeList, OneEntryPerMountedFileSystem)
         EXPECT_EQ(finalArrayForVolumes->objectAtIndex(i), Value(expected[i]));
 }
 
+TEST(VolumeList, AFileSystemMountedTwiceIsListedAtItsWholeTree)
+{
+    using Mount = MountTable::Mount;
+    struct Case {
+        const char* what;
+        std::vector<Mount> mounts;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"bind of a folder after the mount", {{"/media/a", "/", 8, 1}, {"/srv/x", "/DCIM", 8, 1}}, {"/media/a"}},
+        {"only a bind of a folder is left", {{"/srv/x", "/DCIM", 8, 1}}, {"/srv/x"}},
+        {"whole tree after a folder", {{"/srv/x", "/DCIM", 8, 1}, {"/media/a", "/", 8, 1}, {"/media/b", "/", 8, 1}},
+            {"/media/a"}},
+        {"two file systems", {{"/media/a", "/", 8, 1}, {"/media/b", "/", 8, 2}}, {"/media/a", "/media/b"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedMountTable table;
+        table.list = c.mounts;
+        auto entries = Array::make();
+        volumeList(*entries, table);
+        std::vector<std::string> listed;
+        for (const auto& e : entries->items())
+            listed.push_back(e.dict()->stringForKey("Mounted Path"));
+        EXPECT_EQ(listed, c.listed) << c.what;
+    }
+}
+
 TEST(FindVolumeNames, NamesEachEntryFromItsLinkOrMountPoint)
 {
     ScriptedMountTable table;
@@ -166,20 +187,41 @@ TEST(FindVolumeNames, NamesEachEntryFromItsLinkOrMountPoint)
     EXPECT_EQ(entries->objectAtIndex(4).string(), "not an entry");
 }
 
-TEST(FindVolumeNames, FailedStatisticsLeaveTheDeviceOut)
+TEST(FindVolumeNames, TheFileSystemMountedLastAtAPointIsTheOneSeen)
 {
     ScriptedMountTable table;
-    table.list = {{.mountPoint = "/media/gone", .root = "/", .major = 8, .minor = 1, .fileSystemType = "vfat",
-        .source = "/dev/sda1"}};
-    table.failing = "/media/gone";
-    auto entries = Array::make({Dict::make({{"Mounted Path", "/media/gone"}})});
-    testing::internal::CaptureStderr();
+    table.list = {{.mountPoint = "/mnt", .root = "/", .major = 8, .minor = 1, .fileSystemType = "vfat",
+                      .source = "/dev/sda1"},
+        {.mountPoint = "/mnt", .root = "/", .major = 8, .minor = 17, .fileSystemType = "hfsplus",
+            .source = "/dev/sdb1"}};
+    auto entries = Array::make({Dict::make({{"Mounted Path", "/mnt"}})});
     FindVolumeNames(*entries, table);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "statfs failed: Permission denied\n");
-    DictRef e = entries->objectAtIndex(0).dict();
-    EXPECT_EQ(e->stringForKey("Volume Name"), "gone");
-    for (const char* key : {"Volume Path", "BSD Major", "BSD Minor", "File System Type"})
-        EXPECT_FALSE(e->contains(key)) << key;
+    EXPECT_EQ(entries->objectAtIndex(0), Value(mountEntry("/mnt", "mnt", "/dev/sdb1", 8, 17, "hfsplus")));
+}
+
+TEST(FindVolumeNames, FailedStatisticsLeaveTheDeviceOut)
+{
+    struct Case {
+        int tableStatus;
+        const char* mountedPath;
+        const char* message;
+    } cases[] = {
+        {0, "/media/gone", "statfs failed: No such file or directory\n"},
+        {EACCES, "/mnt", "statfs failed: Permission denied\n"},
+    };
+    for (const auto& c : cases) {
+        ScriptedMountTable table;
+        table.status = c.tableStatus;
+        table.list = {{.mountPoint = "/mnt", .root = "/", .major = 8, .minor = 1, .fileSystemType = "vfat",
+            .source = "/dev/sda1"}};
+        auto entries = Array::make({Dict::make({{"Mounted Path", c.mountedPath}})});
+        testing::internal::CaptureStderr();
+        FindVolumeNames(*entries, table);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        DictRef e = entries->objectAtIndex(0).dict();
+        EXPECT_EQ(e->stringForKey("Volume Name"), Strings::lastPathComponent(c.mountedPath));
+        EXPECT_EQ(e->count(), 2u) << "its mount point and name only";
+    }
 }
 
 TEST(FindVolumeNames, LongMountPointsAreNamedUpToWhatTheSystemCanName)
@@ -215,18 +257,14 @@ TEST(MediaDiscoveryOnThisMachine, RunsAndGivesWellFormedAnswers)
     }
     auto volumes = Array::make();
     volumeList(*volumes);
-    bool root = false;
+    EXPECT_FALSE(volumes->empty());
     for (const auto& item : volumes->items()) {
         DictRef e = item.dict();
         ASSERT_TRUE(e);
         EXPECT_TRUE(e->contains("Volume Name"));
-        if (e->stringForKey("Mounted Path") == "/") {
-            root = true;
-            EXPECT_FALSE(e->stringForKey("Volume Path").empty());
-            EXPECT_FALSE(e->stringForKey("File System Type").empty());
-        }
+        EXPECT_TRUE(e->contains("Volume Path"));
+        EXPECT_FALSE(e->stringForKey("File System Type").empty());
     }
-    EXPECT_TRUE(root);
 }
 
 } // namespace
