@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// Finder coordinates inside catalog records, carried as stored.
+#pragma pack(push, 1)
+
+struct Point_ {
+    int16_t v;
+    int16_t h;
+};
+
+struct Rect_ {
+    int16_t top;
+    int16_t left;
+    int16_t bottom;
+    int16_t right;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(Point_) == 4);
+static_assert(sizeof(Rect_) == 8);
