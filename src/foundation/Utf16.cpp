@@ -55,6 +55,25 @@ std::string decode(size_t count, UnitAt unitAt)
     return out;
 }
 
+// The well-formed UTF-8 sequences by lead byte: their length and the range of the second
+// byte, which rules out overlong forms, surrogates and values past U+10FFFF.
+struct LeadByte {
+    unsigned char first, last;
+    size_t length;
+    unsigned char low, high;
+};
+
+constexpr LeadByte kLeadBytes[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF},
+    {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF},
+    {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 void appendUtf16(std::u16string& out, char32_t c)
 {
     if (c < 0x10000) {
@@ -120,35 +139,21 @@ std::u16string Utf16::fromUtf8(std::string_view text)
             ++i;
             continue;
         }
-        // Length and the range of the second byte that rules out overlong forms,
-        // surrogates and values past U+10FFFF.
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        }
-        if (length == 0) {
+        const LeadByte* form = nullptr;
+        for (const auto& f : kLeadBytes)
+            if (lead >= f.first && lead <= f.last)
+                form = &f;
+        if (!form) {
             out += static_cast<char16_t>(kReplacement);
             ++i;
             continue;
         }
+        size_t length = form->length;
         char32_t c = lead & (0x7F >> length);
         size_t k = 1;
         for (; k < length && i + k < text.size(); ++k) {
             unsigned char b = byteAt(i + k);
-            if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF))
+            if (b < (k == 1 ? form->low : 0x80) || b > (k == 1 ? form->high : 0xBF))
                 break;
             c = (c << 6) | (b & 0x3F);
         }

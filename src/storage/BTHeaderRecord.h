@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Record 0 of a B-tree's header node (node 0), at byte 14.
+// Record 0 of a B-tree's header node (node 0), at byte 14. Packed: rootNode lies at
+// offset 2.
 #pragma pack(push, 1)
-
 struct BTHeaderRecord {
     uint16_t treeDepth;
     uint32_t rootNode;

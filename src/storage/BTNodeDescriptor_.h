@@ -3,9 +3,8 @@
 #include <cstdint>
 
 // The 14 bytes at the start of every B-tree node. Record i's offset is the big-endian
-// 16-bit value at nodeSize - 2 * (i + 1).
+// 16-bit value at nodeSize - 2 * (i + 1). Packed: 14 bytes, no tail padding.
 #pragma pack(push, 1)
-
 struct BTNodeDescriptor_ {
     uint32_t fLink;
     uint32_t bLink;
@@ -14,7 +13,6 @@ struct BTNodeDescriptor_ {
     uint16_t numRecords;
     uint16_t reserved;
 };
-
 #pragma pack(pop)
 
 static_assert(sizeof(BTNodeDescriptor_) == 14);

@@ -168,14 +168,14 @@ std::optional<HFSPlusExtentKey_> BTNodeView::extentKey(uint16_t index) const
     return key;
 }
 
-std::optional<HFSPlusExtentRecord_> BTNodeView::extentRecord(uint16_t index) const
+bool BTNodeView::extentRecord(uint16_t index, HFSPlusExtentRecord_& into) const
 {
     std::span<const uint8_t> bytes = recordBytes(index);
     if (bytes.size() < sizeof(HFSPlusExtentKey_) + sizeof(HFSPlusExtentRecord_))
-        return std::nullopt;
-    auto record = copyOf<HFSPlusExtentRecord_>(bytes.subspan(sizeof(HFSPlusExtentKey_)));
-    HfsPlusConversions::convertHPlusExtRec(record);
-    return record;
+        return false;
+    std::memcpy(into, bytes.data() + sizeof(HFSPlusExtentKey_), sizeof(HFSPlusExtentRecord_));
+    HfsPlusConversions::convertHPlusExtRec(into);
+    return true;
 }
 
 std::optional<uint32_t> BTNodeView::extentIndexChild(uint16_t index) const

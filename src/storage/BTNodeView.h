@@ -7,7 +7,7 @@
 #include "HFSPlusCatalogKey_.h"
 #include "HFSPlusCatalogThread_.h"
 #include "HFSPlusExtentKey_.h"
-#include "HFSPlusForkData_.h"
+#include "HFSPlusExtentDescriptor_.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +55,9 @@ public:
     // Extents-overflow trees: a 12-byte key, then the extent record (leaf) or the child
     // node number (index).
     std::optional<HFSPlusExtentKey_> extentKey(uint16_t index) const;
-    std::optional<HFSPlusExtentRecord_> extentRecord(uint16_t index) const;
+    // The leaf record's extents, converted into into; false (into untouched) when the
+    // record is too short.
+    bool extentRecord(uint16_t index, HFSPlusExtentRecord_& into) const;
     std::optional<uint32_t> extentIndexChild(uint16_t index) const;
 
 private:

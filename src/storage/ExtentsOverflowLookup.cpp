@@ -80,10 +80,10 @@ std::optional<std::vector<HFSPlusExtentDescriptor_>> ExtentsOverflowLookup::exte
             }
             if (!hit)
                 return found;
-            std::optional<HFSPlusExtentRecord_> record = node.extentRecord(*hit);
-            if (!record)
+            HFSPlusExtentRecord_ record{};
+            if (!node.extentRecord(*hit, record))
                 return found;
-            for (const HFSPlusExtentDescriptor_& d : record->descriptors) {
+            for (const HFSPlusExtentDescriptor_& d : record) {
                 if (d.startBlock == 0)
                     break;
                 found.push_back(d);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HFSPlusForkData_.h"
+#include "HFSPlusExtentDescriptor_.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,6 @@
 #include <cstdint>
 
 // Owner, group and mode of a catalog folder or file, carried as stored.
-#pragma pack(push, 1)
-
 struct HFSPlusBSDInfo_ {
     uint32_t ownerID;
     uint32_t groupID;
@@ -13,7 +11,5 @@ struct HFSPlusBSDInfo_ {
     uint16_t fileMode;
     uint32_t special;
 };
-
-#pragma pack(pop)
 
 static_assert(sizeof(HFSPlusBSDInfo_) == 16);

@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#pragma pack(push, 1)
-
 struct FileInfo_ {
     uint32_t fileType;
     uint32_t fileCreator;
@@ -44,8 +42,6 @@ struct HFSPlusCatalogFile_ {
     HFSPlusForkData_ dataFork;
     HFSPlusForkData_ resourceFork;
 };
-
-#pragma pack(pop)
 
 static_assert(sizeof(FileInfo_) == 16);
 static_assert(sizeof(ExtendedFileInfo_) == 16);

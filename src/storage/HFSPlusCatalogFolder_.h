@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#pragma pack(push, 1)
-
 struct FolderInfo_ {
     Rect_ windowBounds;
     uint16_t finderFlags;
@@ -41,8 +39,6 @@ struct HFSPlusCatalogFolder_ {
     uint32_t textEncoding;
     uint32_t reserved;
 };
-
-#pragma pack(pop)
 
 static_assert(sizeof(FolderInfo_) == 16);
 static_assert(sizeof(ExtendedFolderInfo_) == 16);

@@ -3,21 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 
-// A catalog B-tree key. On disk it is keyLength + 2 bytes long (at most 518); the record
-// of a leaf entry follows it.
-#pragma pack(push, 1)
-
+// A catalog name: its length, then at most 255 UTF-16 units.
 struct HFSUniStr255_ {
     uint16_t length;
     char16_t unicode[255];
 };
 
+// A catalog B-tree key. On disk it is keyLength + 2 bytes long (at most 518); the record
+// of a leaf entry follows it. Packed: parentID lies at offset 2.
+#pragma pack(push, 1)
 struct HFSPlusCatalogKey_ {
     uint16_t keyLength;
     uint32_t parentID;
     HFSUniStr255_ nodeName;
 };
-
 #pragma pack(pop)
 
 static_assert(sizeof(HFSUniStr255_) == 512);

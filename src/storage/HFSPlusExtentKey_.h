@@ -4,8 +4,6 @@
 
 // An extents-overflow B-tree key, ordered by fileID, then forkType, then startBlock. A
 // leaf record's extent record (64 bytes) follows it; an index record's child node number.
-#pragma pack(push, 1)
-
 struct HFSPlusExtentKey_ {
     uint16_t keyLength;
     uint8_t forkType;
@@ -13,8 +11,6 @@ struct HFSPlusExtentKey_ {
     uint32_t fileID;
     uint32_t startBlock;
 };
-
-#pragma pack(pop)
 
 static_assert(sizeof(HFSPlusExtentKey_) == 12);
 

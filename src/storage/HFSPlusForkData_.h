@@ -1,31 +1,16 @@
 #pragma once
 
+#include "HFSPlusExtentDescriptor_.h"
+
+#include <cstddef>
 #include <cstdint>
 
-// HFS+ fork data and its extents, as stored (docs/formats/hfsplus.md). Read into these
-// structures and converted to host order in place; fields a conversion leaves alone keep
-// their disk order.
-#pragma pack(push, 1)
-
-struct HFSPlusExtentDescriptor_ {
-    uint32_t startBlock;
-    uint32_t blockCount;
-};
-
-// Eight descriptors; those in use come first, the first with startBlock 0 ends the list.
-struct HFSPlusExtentRecord_ {
-    HFSPlusExtentDescriptor_ descriptors[8];
-};
-
+// Where an HFS+ fork lies: its length and its first eight extents.
 struct HFSPlusForkData_ {
-    uint64_t logicalSize;
+    uint64_t logicalSize;  // bytes
     uint32_t clumpSize;
-    uint32_t totalBlocks;
+    uint32_t totalBlocks;  // allocation blocks
     HFSPlusExtentRecord_ extents;
 };
-
-#pragma pack(pop)
-
-static_assert(sizeof(HFSPlusExtentDescriptor_) == 8);
-static_assert(sizeof(HFSPlusExtentRecord_) == 64);
 static_assert(sizeof(HFSPlusForkData_) == 80);
+static_assert(offsetof(HFSPlusForkData_, extents) == 16);

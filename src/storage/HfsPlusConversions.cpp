@@ -24,12 +24,6 @@ T fromBig(T value)
 // Fields of packed structures cannot bind to references, so each is swapped by value.
 #define VYN_SWAP(field) (field) = fromBig(field)
 
-void convertHfsExtent(HFSExtentDecriptor& extent)
-{
-    VYN_SWAP(extent.xdrStABN);
-    VYN_SWAP(extent.xdrNumABlks);
-}
-
 // The name's length, then its units when there are at most 255 of them.
 bool convertName(HFSUniStr255_& name)
 {
@@ -104,13 +98,16 @@ void HfsPlusConversions::convertMDB(MasterDirectoryBlock& mdb)
     VYN_SWAP(mdb.drFilCnt);
     VYN_SWAP(mdb.drDirCnt);
     VYN_SWAP(mdb.drEmbedSigWord);
-    convertHfsExtent(mdb.drEmbedExtent);
+    VYN_SWAP(mdb.drEmbedExtent.xdrStABN);
+    VYN_SWAP(mdb.drEmbedExtent.xdrNumABlks);
     VYN_SWAP(mdb.drXTFlSize);
-    for (HFSExtentDecriptor& e : mdb.drXTExtRec.extents)
-        convertHfsExtent(e);
     VYN_SWAP(mdb.drCTFlSize);
-    for (HFSExtentDecriptor& e : mdb.drCTExtRec.extents)
-        convertHfsExtent(e);
+    for (int i = 0; i < 3; ++i) {
+        VYN_SWAP(mdb.drXTExtRec[i].xdrStABN);
+        VYN_SWAP(mdb.drXTExtRec[i].xdrNumABlks);
+        VYN_SWAP(mdb.drCTExtRec[i].xdrStABN);
+        VYN_SWAP(mdb.drCTExtRec[i].xdrNumABlks);
+    }
 }
 
 void HfsPlusConversions::convertBTNodeDesc(BTNodeDescriptor_& desc)
@@ -183,7 +180,7 @@ void HfsPlusConversions::convertHPlusExtentKey(HFSPlusExtentKey_& key)
 
 void HfsPlusConversions::convertHPlusExtRec(HFSPlusExtentRecord_& record)
 {
-    for (HFSPlusExtentDescriptor_& d : record.descriptors) {
+    for (HFSPlusExtentDescriptor_& d : record) {
         if (d.startBlock == 0)
             break;
         VYN_SWAP(d.startBlock);

@@ -3,8 +3,6 @@
 #include <cstdint>
 
 // Finder coordinates inside catalog records, carried as stored.
-#pragma pack(push, 1)
-
 struct Point_ {
     int16_t v;
     int16_t h;
@@ -16,8 +14,6 @@ struct Rect_ {
     int16_t bottom;
     int16_t right;
 };
-
-#pragma pack(pop)
 
 static_assert(sizeof(Point_) == 4);
 static_assert(sizeof(Rect_) == 8);

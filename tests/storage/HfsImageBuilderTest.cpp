@@ -232,7 +232,7 @@ TEST_P(HfsBuilderGeometry, VolumeReadsBackThroughTheStructures)
         EXPECT_EQ(reader.forkBytes(r->file->fileID, 0, r->file->dataFork), f.data) << f.path;
         EXPECT_EQ(reader.forkBytes(r->file->fileID, 0xFF, r->file->resourceFork), f.resource) << f.path;
         if (!f.data.empty())
-            EXPECT_EQ(+r->file->dataFork.extents.descriptors[0].startBlock, where.entries[f.id].data.extents[0].startBlock);
+            EXPECT_EQ(+r->file->dataFork.extents[0].startBlock, where.entries[f.id].data.extents[0].startBlock);
     }
     for (const auto& [id, path] : contents.folders) {
         const HfsImageReader::CatalogRecord* r = lookup(records, path);

@@ -60,10 +60,10 @@ TEST(HfsPlusConversions, VolumeHeaderFieldsAndExtentListsStopAtTheFirstEmptyDesc
     EXPECT_EQ(+vib.finderInfo[0], 0xAB);
     EXPECT_EQ(+vib.catalogFile.logicalSize, 81920u);
     EXPECT_EQ(+vib.catalogFile.totalBlocks, 20u);
-    EXPECT_EQ(+vib.catalogFile.extents.descriptors[0].startBlock, 2071u);
-    EXPECT_EQ(+vib.catalogFile.extents.descriptors[0].blockCount, 20u);
+    EXPECT_EQ(+vib.catalogFile.extents[0].startBlock, 2071u);
+    EXPECT_EQ(+vib.catalogFile.extents[0].blockCount, 20u);
     // Past the first descriptor with startBlock 0 nothing is converted.
-    EXPECT_EQ(std::memcmp(&vib.catalogFile.extents.descriptors[1], b.data() + 272 + 24, 16), 0);
+    EXPECT_EQ(std::memcmp(&vib.catalogFile.extents[1], b.data() + 272 + 24, 16), 0);
     EXPECT_EQ(+vib.startupFile.totalBlocks, 9u);
 }
 
@@ -92,7 +92,7 @@ TEST(HfsPlusConversions, MasterDirectoryBlockKeepsNameAndFinderInfoAsStored)
     EXPECT_EQ(+mdb.drEmbedSigWord, kHFSPlusSigWord);
     EXPECT_EQ(+mdb.drEmbedExtent.xdrStABN, 2);
     EXPECT_EQ(+mdb.drEmbedExtent.xdrNumABlks, 500);
-    EXPECT_EQ(+mdb.drCTExtRec.extents[0].xdrStABN, 7);
+    EXPECT_EQ(+mdb.drCTExtRec[0].xdrStABN, 7);
 }
 
 TEST(HfsPlusConversions, CatalogKeyRefusesNamesPastTheirLimitAndLeavesTheUnits)
@@ -147,8 +147,8 @@ TEST(HfsPlusConversions, ExtentKeyAndFileRecord)
     EXPECT_EQ(+file.accessDate, 4u);
     EXPECT_EQ(+file.dataFork.logicalSize, 5000000000ull);
     EXPECT_EQ(+file.dataFork.totalBlocks, 1220704u);
-    EXPECT_EQ(+file.dataFork.extents.descriptors[1].startBlock, 200u);
-    EXPECT_EQ(+file.dataFork.extents.descriptors[1].blockCount, 4u);
+    EXPECT_EQ(+file.dataFork.extents[1].startBlock, 200u);
+    EXPECT_EQ(+file.dataFork.extents[1].blockCount, 4u);
 }
 
 TEST(HfsWrapperGeometry, EmbeddedStartIsFormedInBytesForEverySectorSize)
@@ -234,7 +234,8 @@ TEST_P(BTNodeViewDamage, NothingIsReadOutsideTheChecks)
         (void)view.catalogThread(i);
         (void)view.catalogIndexChild(i);
         (void)view.extentKey(i);
-        (void)view.extentRecord(i);
+        HFSPlusExtentRecord_ record;
+        (void)view.extentRecord(i, record);
     }
 }
 
