@@ -19,6 +19,17 @@ T copyOf(std::span<const uint8_t> source, size_t count = sizeof(T))
     return value;
 }
 
+// A whole record of its type at the start of data, converted.
+template <class T>
+std::optional<T> typedRecord(std::span<const uint8_t> data, int16_t type, void (*convert)(T&))
+{
+    if (data.size() < sizeof(T) || static_cast<int16_t>(readBE16(data.data())) != type)
+        return std::nullopt;
+    auto record = copyOf<T>(data);
+    convert(record);
+    return record;
+}
+
 } // namespace
 
 BTNodeDescriptor_ BTNodeView::descriptor() const
@@ -113,22 +124,14 @@ std::optional<int16_t> BTNodeView::catalogRecordType(uint16_t index) const
 
 std::optional<HFSPlusCatalogFolder_> BTNodeView::catalogFolder(uint16_t index) const
 {
-    std::span<const uint8_t> data = catalogRecordData(index);
-    if (data.size() < sizeof(HFSPlusCatalogFolder_) || static_cast<int16_t>(readBE16(data.data())) != kHFSPlusFolderRecord)
-        return std::nullopt;
-    auto folder = copyOf<HFSPlusCatalogFolder_>(data);
-    HfsPlusConversions::convertHPlusCatalogFolder(folder);
-    return folder;
+    return typedRecord<HFSPlusCatalogFolder_>(catalogRecordData(index), kHFSPlusFolderRecord,
+        HfsPlusConversions::convertHPlusCatalogFolder);
 }
 
 std::optional<HFSPlusCatalogFile_> BTNodeView::catalogFile(uint16_t index) const
 {
-    std::span<const uint8_t> data = catalogRecordData(index);
-    if (data.size() < sizeof(HFSPlusCatalogFile_) || static_cast<int16_t>(readBE16(data.data())) != kHFSPlusFileRecord)
-        return std::nullopt;
-    auto file = copyOf<HFSPlusCatalogFile_>(data);
-    HfsPlusConversions::convertHPlusCatalogFile(file);
-    return file;
+    return typedRecord<HFSPlusCatalogFile_>(catalogRecordData(index), kHFSPlusFileRecord,
+        HfsPlusConversions::convertHPlusCatalogFile);
 }
 
 std::optional<HFSPlusCatalogThread_> BTNodeView::catalogThread(uint16_t index) const

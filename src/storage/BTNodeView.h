@@ -14,7 +14,7 @@
 #include <optional>
 #include <span>
 
-// Bounded reading of one B-tree node held in a buffer (disk order). The record count, each
+// Bounded reading of one B-tree node held in a buffer (disk order; docs/formats/hfsplus.md). The record count, each
 // record offset and each key length are checked against the node before a record is read:
 // the offset table must fit after the descriptor, an offset must lie between the
 // descriptor and the table, and a key and what follows it must end before the table.

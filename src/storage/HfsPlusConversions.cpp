@@ -35,6 +35,20 @@ bool convertName(HFSUniStr255_& name)
     return true;
 }
 
+// The fields folder and file records share: type, flags, the five dates, text encoding.
+template <class Record>
+void convertRecordCommon(Record& r)
+{
+    VYN_SWAP(r.recordType);
+    VYN_SWAP(r.flags);
+    VYN_SWAP(r.createDate);
+    VYN_SWAP(r.contentModDate);
+    VYN_SWAP(r.attributeModDate);
+    VYN_SWAP(r.accessDate);
+    VYN_SWAP(r.backupDate);
+    VYN_SWAP(r.textEncoding);
+}
+
 } // namespace
 
 void HfsPlusConversions::convertForkData(HFSPlusForkData_& fork)
@@ -137,29 +151,15 @@ bool HfsPlusConversions::convertHPlusCatalogKey(HFSPlusCatalogKey_& key)
 
 void HfsPlusConversions::convertHPlusCatalogFolder(HFSPlusCatalogFolder_& folder)
 {
-    VYN_SWAP(folder.recordType);
-    VYN_SWAP(folder.flags);
+    convertRecordCommon(folder);
     VYN_SWAP(folder.valence);
     VYN_SWAP(folder.folderID);
-    VYN_SWAP(folder.createDate);
-    VYN_SWAP(folder.contentModDate);
-    VYN_SWAP(folder.attributeModDate);
-    VYN_SWAP(folder.accessDate);
-    VYN_SWAP(folder.backupDate);
-    VYN_SWAP(folder.textEncoding);
 }
 
 void HfsPlusConversions::convertHPlusCatalogFile(HFSPlusCatalogFile_& file)
 {
-    VYN_SWAP(file.recordType);
-    VYN_SWAP(file.flags);
+    convertRecordCommon(file);
     VYN_SWAP(file.fileID);
-    VYN_SWAP(file.createDate);
-    VYN_SWAP(file.contentModDate);
-    VYN_SWAP(file.attributeModDate);
-    VYN_SWAP(file.accessDate);
-    VYN_SWAP(file.backupDate);
-    VYN_SWAP(file.textEncoding);
     convertForkData(file.dataFork);
     convertForkData(file.resourceFork);
 }

@@ -14,9 +14,10 @@
 #include <cstdint>
 
 // In-place conversions of the HFS+ and HFS structures from big-endian disk order to host
-// order, one per structure. Each converts only the fields listed with it; the others keep
-// their disk order and nothing reads them as numbers. A conversion is not its own inverse:
-// extent lists stop at the first descriptor whose startBlock is 0.
+// order, one per structure (layouts in docs/formats/hfsplus.md). Each converts only the
+// fields listed with it; the others keep their disk order and nothing reads them as
+// numbers. A conversion is not its own inverse: extent lists stop at the first descriptor
+// whose startBlock is 0.
 class HfsPlusConversions {
 public:
     // signature to encodingsBitmap; in each fork logicalSize, clumpSize, totalBlocks and
