@@ -175,8 +175,9 @@ TEST_P(HfsBuilderGeometry, VolumeReadsBackThroughTheStructures)
     const BTHeaderRecord& cat = reader.catalogHeader();
     EXPECT_EQ(+cat.nodeSize, g.catalogNodeSize);
     EXPECT_EQ(+cat.treeDepth, where.catalog.depth);
-    if (g.catalogDepth)
+    if (g.catalogDepth) {
         EXPECT_EQ(+cat.treeDepth, g.catalogDepth);
+    }
     EXPECT_EQ(+cat.rootNode, where.catalog.rootNode);
     EXPECT_EQ(+cat.firstLeafNode, where.catalog.firstLeafNode);
     EXPECT_EQ(+cat.totalNodes, where.catalog.totalNodes);
@@ -231,8 +232,9 @@ TEST_P(HfsBuilderGeometry, VolumeReadsBackThroughTheStructures)
         EXPECT_EQ(+r->file->fileID, where.entries[f.id].cnid);
         EXPECT_EQ(reader.forkBytes(r->file->fileID, 0, r->file->dataFork), f.data) << f.path;
         EXPECT_EQ(reader.forkBytes(r->file->fileID, 0xFF, r->file->resourceFork), f.resource) << f.path;
-        if (!f.data.empty())
-            EXPECT_EQ(+r->file->dataFork.extents[0].startBlock, where.entries[f.id].data.extents[0].startBlock);
+        if (!f.data.empty()) {
+            EXPECT_EQ(r->file->dataFork.extents[0].startBlock, where.entries[f.id].data.extents[0].startBlock);
+        }
     }
     for (const auto& [id, path] : contents.folders) {
         const HfsImageReader::CatalogRecord* r = lookup(records, path);
