@@ -18,12 +18,13 @@
 // A validator test: disk images are written into a temporary folder and read through the
 // real device reads, alerts go to a recording controller and log lines are captured.
 class ValidatorTest : public ::testing::Test {
+public:
+    // Where the single-file helpers put the file: sector 64 of 512 bytes, 8 of 4096.
+    static constexpr uint64_t kFileOffset = 32768;
+
 protected:
     ValidatorTest();
     ~ValidatorTest() override;
-
-    // Where the single-file helpers put the file: sector 64 of 512 bytes, 8 of 4096.
-    static constexpr uint64_t kFileOffset = 32768;
 
     // Writes image and makes the registry's validator of className for a run over it.
     std::unique_ptr<FileCheck> make(const std::string& className, const DiskImage& image, ScanContext& context);
