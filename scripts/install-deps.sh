@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev libplist-dev libplist-utils libudev-dev libsystemd-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     7zip mtools dosfstools fdisk gdisk parted unzip
-    imagemagick libjpeg-turbo-progs
+    imagemagick libjpeg-turbo-progs clang libclang-rt-dev
 )
 
 missing=()
