@@ -1,9 +1,5 @@
 #include "ByteView.h"
 
-#include "ByteReaders.h"
-
-#include <cstring>
-
 uint64_t ByteView::bigEndian(size_t position, size_t width) const
 {
     uint64_t value = 0;
@@ -28,9 +24,4 @@ uint32_t ByteView::fourByteRead(size_t position, size_t offset) const
 uint32_t ByteView::twoByteRead(size_t position, size_t offset) const
 {
     return ::twoByteRead(bytes_, position, offset);
-}
-
-bool ByteView::matches(size_t position, std::string_view text) const
-{
-    return contains(position, text.size()) && std::memcmp(bytes_.data() + position, text.data(), text.size()) == 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ByteReaders.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -20,12 +23,25 @@ public:
     }
 
     uint8_t u8(size_t position) const { return position < bytes_.size() ? bytes_[position] : 0; }
-    uint16_t be16(size_t position) const { return static_cast<uint16_t>(bigEndian(position, 2)); }
+    // Every sector's header test reads through these, so the whole-value case is inline.
+    uint16_t be16(size_t position) const
+    {
+        return contains(position, 2) ? readBE16(bytes_.data() + position) : uint16_t(bigEndian(position, 2));
+    }
     uint32_t be24(size_t position) const { return static_cast<uint32_t>(bigEndian(position, 3)); }
-    uint32_t be32(size_t position) const { return static_cast<uint32_t>(bigEndian(position, 4)); }
-    uint16_t le16(size_t position) const { return static_cast<uint16_t>(littleEndian(position, 2)); }
+    uint32_t be32(size_t position) const
+    {
+        return contains(position, 4) ? readBE32(bytes_.data() + position) : uint32_t(bigEndian(position, 4));
+    }
+    uint16_t le16(size_t position) const
+    {
+        return contains(position, 2) ? readLE16(bytes_.data() + position) : uint16_t(littleEndian(position, 2));
+    }
     uint32_t le24(size_t position) const { return static_cast<uint32_t>(littleEndian(position, 3)); }
-    uint32_t le32(size_t position) const { return static_cast<uint32_t>(littleEndian(position, 4)); }
+    uint32_t le32(size_t position) const
+    {
+        return contains(position, 4) ? readLE32(bytes_.data() + position) : uint32_t(littleEndian(position, 4));
+    }
 
     // The foundation readers' rule: most significant byte at position + offset, the others
     // forwards when offset is 0 and backwards otherwise.
@@ -33,7 +49,10 @@ public:
     uint32_t twoByteRead(size_t position, size_t offset) const;
 
     // Whether the bytes at position are exactly text (false when they run past the end).
-    bool matches(size_t position, std::string_view text) const;
+    bool matches(size_t position, std::string_view text) const
+    {
+        return contains(position, text.size()) && std::memcmp(bytes_.data() + position, text.data(), text.size()) == 0;
+    }
 
 private:
     uint64_t bigEndian(size_t position, size_t width) const;
