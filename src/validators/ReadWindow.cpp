@@ -75,46 +75,46 @@ std::optional<size_t> ReadWindow::ensure(uint64_t offset, size_t count)
     return static_cast<size_t>(at - start);
 }
 
+template <class T>
+std::optional<T> ReadWindow::value(uint64_t offset, size_t width, T (ByteView::*reader)(size_t) const)
+{
+    auto at = ensure(offset, width);
+    return at ? std::optional<T>((view().*reader)(*at)) : std::nullopt;
+}
+
 std::optional<uint8_t> ReadWindow::u8(uint64_t offset)
 {
-    auto at = ensure(offset, 1);
-    return at ? std::optional<uint8_t>(view().u8(*at)) : std::nullopt;
+    return value(offset, 1, &ByteView::u8);
 }
 
 std::optional<uint16_t> ReadWindow::be16(uint64_t offset)
 {
-    auto at = ensure(offset, 2);
-    return at ? std::optional<uint16_t>(view().be16(*at)) : std::nullopt;
+    return value(offset, 2, &ByteView::be16);
 }
 
 std::optional<uint32_t> ReadWindow::be24(uint64_t offset)
 {
-    auto at = ensure(offset, 3);
-    return at ? std::optional<uint32_t>(view().be24(*at)) : std::nullopt;
+    return value(offset, 3, &ByteView::be24);
 }
 
 std::optional<uint32_t> ReadWindow::be32(uint64_t offset)
 {
-    auto at = ensure(offset, 4);
-    return at ? std::optional<uint32_t>(view().be32(*at)) : std::nullopt;
+    return value(offset, 4, &ByteView::be32);
 }
 
 std::optional<uint16_t> ReadWindow::le16(uint64_t offset)
 {
-    auto at = ensure(offset, 2);
-    return at ? std::optional<uint16_t>(view().le16(*at)) : std::nullopt;
+    return value(offset, 2, &ByteView::le16);
 }
 
 std::optional<uint32_t> ReadWindow::le24(uint64_t offset)
 {
-    auto at = ensure(offset, 3);
-    return at ? std::optional<uint32_t>(view().le24(*at)) : std::nullopt;
+    return value(offset, 3, &ByteView::le24);
 }
 
 std::optional<uint32_t> ReadWindow::le32(uint64_t offset)
 {
-    auto at = ensure(offset, 4);
-    return at ? std::optional<uint32_t>(view().le32(*at)) : std::nullopt;
+    return value(offset, 4, &ByteView::le32);
 }
 
 std::optional<uint32_t> ReadWindow::readerRule(uint64_t offset, uint32_t byteOffset, size_t width)

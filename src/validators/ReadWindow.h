@@ -26,7 +26,8 @@ public:
     static constexpr uint64_t kMaxOffset = uint64_t(1) << 40;
 
     // Where a moved window starts: at the sector that holds the wanted offset, or at the
-    // 64 KB boundary (counted from the file's start) below it.
+    // 64 KB boundary below it, counted from the file's first sector (a field across that
+    // boundary is read from its own sector).
     enum class Placement { Sliding, Aligned };
 
     // The file starts at byte startByte counted from the start of sector on the device.
@@ -59,6 +60,8 @@ public:
 private:
     // Makes [offset, offset + count) present; the position of offset in the buffer.
     std::optional<size_t> ensure(uint64_t offset, size_t count);
+    template <class T>
+    std::optional<T> value(uint64_t offset, size_t width, T (ByteView::*reader)(size_t) const);
     std::optional<uint32_t> readerRule(uint64_t offset, uint32_t byteOffset, size_t width);
     bool readAt(uint64_t windowStart);
     ByteView view() const { return ByteView(buffer_); }
