@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-multimedia-dev libplist-dev libplist-utils libudev-dev libsystemd-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    7zip mtools dosfstools fdisk gdisk parted unzip
+    dbus-daemon 7zip mtools dosfstools fdisk gdisk parted unzip
 )
 
 missing=()

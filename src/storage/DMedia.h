@@ -1,23 +1,109 @@
 #pragma once
 
+#include "Archivable.h"
+#include "Array.h"
+#include "DeviceReads.h"
+#include "Dict.h"
+#include "Extent.h"
+#include "MasterDirectoryBlock.h"
+#include "VolumeInformationBlock.h"
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
-// A disk or volume being read: its device path, sector size and size in sectors.
-class DMedia {
+class BTreeTableClassUInt32;
+class KeyedUnarchiver;
+
+// A disk or volume read as a raw device: its path, sector size, size and identity, and the
+// bookkeeping the partition-map and lost-volume code keeps on the one HFS+ volume it is
+// looking at. Used by one thread at a time, apart from the lost-volume search's progress
+// hand-over (dataUpdate with timerFireMethodCanRun) and its stop request (abortVolumeScan).
+class DMedia : public Archivable {
 public:
+    // Every number 0 and every text empty: such an object never reads.
     DMedia() = default;
+    // A device path (opened as given), its sector size and its size in sectors.
     DMedia(std::string path, uint32_t bytesInSector, uint64_t sizeInSectors);
-    virtual ~DMedia() = default;
+    ~DMedia() override = default;
+    DMedia(const DMedia&) = delete;
+    DMedia& operator=(const DMedia&) = delete;
+
+    // Fills a fresh object from a drive or volume record ("Path", "Size", "Preferred Block
+    // Size", "device model", "device serial", "device revision"; a missing text becomes
+    // "(null)"). A "Preferred Block Size" that is not a power of two from 512 to 65536 is
+    // held as 0 with sizeInSect 0, so the object never reads. False for a null record.
+    bool initWithDictionary(const DictRef& record);
 
     // The three reads of count whole sectors into the start of buffer (see DeviceReads for
-    // the failure rules). Any thread; each read opens and closes the device.
+    // the failure rules). They open cPath; alerts and the device-gone test use path. Any
+    // thread; each read opens and closes the device.
     bool readSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readPreviewSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readSaveSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
 
-    std::string path;
-    uint32_t u32BytesInSector = 512;
-    uint64_t sizeInSect = 0;
+    // Days, hours, minutes and seconds of the whole seconds of an interval, "d:hh:mm:ss".
+    // A negative or not-a-number interval gives "0:00:00:00".
+    static std::string getTimeFormStringForInterval(double seconds);
+
+    // Archive of class "DMedia": path, model, serial, revision and sizeInSect, each when set.
+    // A decoded object has no sector size and no cPath, so it never reads.
+    std::string className() const override { return "DMedia"; }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    static std::shared_ptr<DMedia> initWithCoder(KeyedUnarchiver& coder);
+    // A new object with path, model, serial, revision, sizeInSect, u32BytesInSector,
+    // HPlusVolStart and blockSize; cPath stays empty.
+    virtual std::shared_ptr<DMedia> mutableCopy() const;
+
+    void setPath(std::string value) { path = std::move(value); } // leaves cPath as it is
+    void setModel(std::string value) { model = std::move(value); }
+    void setSerial(std::string value) { serial = std::move(value); }
+    void setRevision(std::string value) { revision = std::move(value); }
+    void setSizeInSect(uint64_t value) { sizeInSect = value; }
+    void setBlockSize(int32_t value) { blockSize = value; }
+    void setU32BytesInSector(uint32_t value) { u32BytesInSector = value; }
+    void setHPlusVolStart(uint64_t value) { HPlusVolStart = value; }
+    // The controller's stop request to a running lost-volume search (main thread).
+    void setAbortVolumeScan(bool value) { abortVolumeScan.store(value); }
+    // The progress-ready flag: the worker sets it after filling dataUpdate, the tick clears
+    // it after passing dataUpdate on. The second form takes a boxed bool.
+    void setTimerFireMethodCanRun(bool value) { timerFireMethodCanRun.store(value); }
+    void setTimerFireMethodCanRunAlt(const Value& value) { setTimerFireMethodCanRun(value.number().boolValue()); }
+
+    std::string path;         // raw device path, shown in alerts and looked for in the drive list
+    uint64_t sizeInBytes = 0;
+    uint64_t sizeInSect = 0;  // sizeInBytes / u32BytesInSector
+    std::string model;
+    std::string serial;
+    std::string revision;
+    ArrayRef volumePMArray;   // partition records of the disk's HFS+ entries
+    ArrayRef volumeScanArray; // found-volume records of the lost-volume search
+    // Made by the lost-volume search; null until then.
+    std::shared_ptr<BTreeTableClassUInt32> btreeForUsedCatNodeSector;
+    std::shared_ptr<BTreeTableClassUInt32> btreeForVIBCreateDate;
+    // The last master directory block and volume header read, in host order.
+    MasterDirectoryBlock mdb{};
+    VolumeInformationBlock vib{};
+    uint32_t u32BytesInSector = 0;
+    // From here to firstLeafNode, and blockSize: the HFS+ volume being examined.
+    uint64_t HPlusVolStart = 0;      // its first device sector
+    std::vector<Extent> catalogExt;  // in allocation blocks, in file order
+    std::vector<Extent> extentsExt;
+    int32_t extNodeSize = 0;  // sectors
+    int32_t catNodeSize = 0;  // sectors
+    uint32_t extRootNode = 0; // 0 while no header has been read
+    uint32_t catRootNode = 0;
+    uint32_t firstLeafNode = 0;
+    int32_t blockSize = 0;    // sectors per allocation block
+    std::atomic<bool> abortVolumeScan{false};
+    std::string cPath;        // the path the reads open
+    std::vector<uint64_t> volFoundAtSectorArray;
+    DictRef dataUpdate;       // progress waiting for the next tick
+    std::atomic<bool> timerFireMethodCanRun{false};
+
+private:
+    DeviceReads::Request request(uint64_t sector, int count, std::span<uint8_t> buffer) const;
 };

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool validSectorSize(uint32_t bytesPerSector)
-{
-    return bytesPerSector >= 512 && bytesPerSector <= 65536 && (bytesPerSector & (bytesPerSector - 1)) == 0;
-}
-
 void alertAndWait(ArrayRef request)
 {
     ControllerServices::perform([request](ControllerServices& c) { c.runAlertPanel(request); }, true);
@@ -33,12 +28,17 @@ bool listedIn(const ArrayRef& records, const std::string& path)
 
 } // namespace
 
+bool DeviceReads::isValidSectorSize(uint64_t bytesPerSector)
+{
+    return bytesPerSector >= 512 && bytesPerSector <= 65536 && (bytesPerSector & (bytesPerSector - 1)) == 0;
+}
+
 DeviceReads::Status DeviceReads::readSectors(const Request& r, int& error)
 {
     error = 0;
     if (r.count == 0)
         return Status::Ok;
-    if (!validSectorSize(r.bytesPerSector) || r.count > r.buffer.size() / r.bytesPerSector
+    if (!isValidSectorSize(r.bytesPerSector) || r.count > r.buffer.size() / r.bytesPerSector
         || r.sector > UINT64_MAX / r.bytesPerSector) {
         error = EINVAL;
         return Status::BadRequest;
@@ -68,6 +68,7 @@ bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow fo
     Status status = readSectors(r, error);
     if (status == Status::Ok)
         return true;
+    const std::string& shown = r.shownPath ? *r.shownPath : r.path;
     if (status == Status::BadRequest) {
         SystemLog::log(format("Refused a read of %@ sectors of %@ bytes at sector %@ of %@", r.count,
             r.bytesPerSector, r.sector, r.path));
@@ -75,12 +76,12 @@ bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow fo
     }
     if (status == Status::OpenFailed && follow == Follow::Quit) {
         alertAndWait(AlertRequest::make("! Could not open drive", "A valid fileDesc could not be obtained for drive: %@",
-            {"OK"}, {r.path}));
+            {"OK"}, {shown}));
         return false;
     }
     SystemLog::log(format("Unable to read from the drive %@ error: %d", r.path, error));
     SystemLog::log(format("Further info, sectorNum: %@, size: %d, sizeInSect: %@", r.sector, r.count, sizeInSect));
-    if (isDeviceListed(r.path))
+    if (isDeviceListed(shown))
         return false;
     if (follow == Follow::Quit) {
         alertAndWait(AlertRequest::make("! Error",

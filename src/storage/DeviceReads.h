@@ -21,7 +21,13 @@ public:
         uint64_t count;
         uint32_t bytesPerSector;
         std::span<uint8_t> buffer;
+        // The name the alerts show and the device-gone test looks for, when it is not the
+        // opened path (a DMedia opens its C copy of the path).
+        const std::string* shownPath = nullptr;
     };
+
+    // A power of two from 512 to 65536: the only sector sizes any read accepts.
+    static bool isValidSectorSize(uint64_t bytesPerSector);
 
     // A scan read (DMedia::readSector): an open failure alerts "! Could not open drive"; a
     // failed read of a listed device is only logged; of an unlisted one, alerts and quits.
