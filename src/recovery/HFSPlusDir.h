@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The 96-byte header of a tree record, held in host order; encode() and decode() give and
-// read its stored form (big-endian, but for the two node identities, which are
-// little-endian). The reserved fields are written as zeros and ignored on reading.
+// The 96-byte header of a tree record (docs/formats/tree-record.md), held in host order;
+// encode() and decode() give and read its stored form (big-endian, but for the two node
+// identities, which are little-endian). Reserved bytes are written as zeros and ignored.
 struct HFSPlusDir {
     static constexpr size_t kSize = 96;
     using Bytes = std::array<uint8_t, kSize>;

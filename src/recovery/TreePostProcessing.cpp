@@ -86,6 +86,22 @@ Removed removeMatchingChildren(NewDir* dir, Match&& match)
     return removed;
 }
 
+// Runs each(child, folder) on the children of the start folder and of every folder below
+// it that descend() admits, folder by folder as the recursive pass reads.
+template <class Each, class Descend>
+void forEachChildBelow(NewDir* start, Each&& each, Descend&& descend)
+{
+    walkTree(
+        start,
+        [&](NewDir* folder) {
+            for (NewDir* child : NewDirStore::children(folder))
+                if (child)
+                    each(child, folder);
+            return true;
+        },
+        descend, [](NewDir*, NewDir*) {});
+}
+
 std::u16string_view lastPathComponent(std::u16string_view name)
 {
     size_t end = name.find_last_not_of(u'/');
@@ -241,28 +257,24 @@ void TreePostProcessing::rearrangeTreeFromDir(NewDir* dir)
 
 void TreePostProcessing::rearrangeDeletedTree(NewDir* dir)
 {
-    walkTree(
+    forEachChildBelow(
         dir,
-        [](NewDir* folder) {
-            for (NewDir* child : NewDirStore::children(folder))
-                if (child && child->deleted == 1)
-                    NewDirStore::addChildDeletedArray(child, folder);
-            return true;
+        [](NewDir* child, NewDir* folder) {
+            if (child->deleted == 1)
+                NewDirStore::addChildDeletedArray(child, folder);
         },
-        [](NewDir* child) { return child->fileType == kNewDirFolder; }, [](NewDir*, NewDir*) {});
+        [](NewDir* child) { return child->fileType == kNewDirFolder; });
 }
 
 void TreePostProcessing::fixNilFileNames(NewDir* dir)
 {
-    walkTree(
+    forEachChildBelow(
         dir,
-        [](NewDir* folder) {
-            for (NewDir* child : NewDirStore::children(folder))
-                if (child && child->fileNameLength == 0)
-                    NewDirStore::setFileName(std::u16string_view(u"Untitled"), child);
-            return true;
+        [](NewDir* child, NewDir*) {
+            if (child->fileNameLength == 0)
+                NewDirStore::setFileName(std::u16string_view(u"Untitled"), child);
         },
-        [](NewDir* child) { return child->childrenCount != 0; }, [](NewDir*, NewDir*) {});
+        [](NewDir* child) { return child->childrenCount != 0; });
 }
 
 std::u16string TreePostProcessing::suggestedRepeatFileName(std::u16string_view name, NewDir* parent)

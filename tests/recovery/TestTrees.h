@@ -55,6 +55,8 @@ inline Tree makeRoot()
     return Tree(root);
 }
 
+using Names = std::vector<std::u16string>;
+
 // The names of a list, in order.
 inline std::vector<std::u16string> namesOf(NewDirStore::ChildRange range)
 {

@@ -14,7 +14,6 @@ namespace {
 
 using S = NewDirStore;
 using P = TreePostProcessing;
-using Names = std::vector<std::u16string>;
 
 TEST(TreePostProcessing, MediaFilterKeepsMediaFilesOnlyAndLowersTheTotalsAbove)
 {
