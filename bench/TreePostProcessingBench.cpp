@@ -1,7 +1,9 @@
-// Builds the two large tree shapes, runs the post-processing passes and frees the tree,
+// Builds the two large tree shapes, runs the end-of-scan post-processing and frees the tree,
 // printing the time of each step and the heap bytes per file node.
 #include "NewDirStore.h"
+#include "SystemLog.h"
 #include "TreePostProcessing.h"
+#include "Volume.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,17 +70,22 @@ NewDir* buildTree(const Shape& shape, bool namesAndExtents)
     return root;
 }
 
-// The passes of the end of a scan. A tree without names skips the two that look at names,
-// so that it keeps no name at all.
-void postProcess(NewDir* root, bool named)
+// The end of a scan, as a scan thread runs it (no controller is listening).
+void postProcess(NewDir* root)
 {
-    if (named)
-        P::removeNonMediaFilesAndFolders(root);
+    Volume volume;
+    volume.filterTreeForMedia = true;
+    volume.dirRoot = root;
+    volume.processDuplicateEntries();
+}
+
+// The same passes for a tree without names, leaving out the two that look at names, so
+// that the tree keeps no name at all.
+void postProcessUnnamed(NewDir* root)
+{
     P::removeZeroSizeFolders(root);
     P::rearrangeTreeFromDir(root);
     P::rearrangeDeletedTree(root);
-    if (named)
-        P::fixNilFileNames(root);
     S::fillChildrenDirectArrays(root);
 }
 
@@ -98,7 +105,7 @@ void runShape(benchmark::State& state, const Shape& shape)
         double fullBuilt = double(heapInUse() - before) / files;
 
         start = std::chrono::steady_clock::now();
-        postProcess(root, true);
+        postProcess(root);
         double postSeconds = secondsSince(start);
         double fullDone = double(heapInUse() - before) / files;
         start = std::chrono::steady_clock::now();
@@ -110,7 +117,7 @@ void runShape(benchmark::State& state, const Shape& shape)
         before = heapInUse();
         NewDir* bare = buildTree(shape, false);
         double bareBuilt = double(heapInUse() - before) / files;
-        postProcess(bare, false);
+        postProcessUnnamed(bare);
         double bareDone = double(heapInUse() - before) / files;
         S::freeNDir(bare);
         state.ResumeTiming();
@@ -121,27 +128,38 @@ void runShape(benchmark::State& state, const Shape& shape)
         state.counters["B/file_bare_built"] = bareBuilt;
         state.counters["B/file_bare_done"] = bareDone;
         state.counters["B/file_full_done"] = fullDone;
-        std::printf("%u folders x %u files (%s): build %.3f s, post-processing %.3f s, free %.3f s\n"
+        std::printf("%u folders x %u files (%s): build %.3f s, post-processing %.3f s (%.0f ns per file), "
+                    "free %.3f s\n"
                     "  heap per file node without name and extent: %.1f B as built, %.1f B after post-processing\n"
                     "  heap per file node with name and extent:    %.1f B as built, %.1f B after post-processing\n"
                     "  sizeof(NewDir) %zu B, sizeof(NewDirP) %zu B\n",
             shape.folders, shape.filesPerFolder, shape.deleted ? "deleted" : "live", buildSeconds, postSeconds,
-            freeSeconds, bareBuilt, bareDone, fullBuilt, fullDone, sizeof(NewDir), sizeof(NewDirP));
+            postSeconds * 1e9 / files, freeSeconds, bareBuilt, bareDone, fullBuilt, fullDone, sizeof(NewDir), sizeof(NewDirP));
     }
 }
 
 void BM_ThousandFoldersOfThousandFiles(benchmark::State& state)
 {
+    SystemLog::setSink([](const std::string&) {});
     runShape(state, {1000, 1000, false});
 }
 
 void BM_OneFolderOfMillionFiles(benchmark::State& state)
 {
+    SystemLog::setSink([](const std::string&) {});
     runShape(state, {1, 1000000, true});
+}
+
+// A quarter of the large folder, to see the cost per file stay flat as the folder grows.
+void BM_OneFolderOfQuarterMillionFiles(benchmark::State& state)
+{
+    SystemLog::setSink([](const std::string&) {});
+    runShape(state, {1, 250000, true});
 }
 
 } // namespace
 
+BENCHMARK(BM_OneFolderOfQuarterMillionFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandFoldersOfThousandFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFolderOfMillionFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "NewDirStore.h"
 
+#include "BTreeTableClass.h"
 #include "NodeLists.h"
 #include "Utf16.h"
 
@@ -122,6 +123,20 @@ void NewDirStore::addChildDeletedArray(NewDir* child, NewDir* dir)
     nodeLists::append(dir->deletedChildrenList, dir->deletedChildrenListTail, dir->deletedChildrenArrayCount, child);
 }
 
+void NewDirStore::addChildUpdateBTree(NewDir* child, NewDir* dir)
+{
+    addChild(child, dir);
+    if (dir->btree)
+        dir->btree->insert(ItemType(child->fileID, child));
+}
+
+void NewDirStore::addChildAdvScan(NewDir* child, NewDir* dir)
+{
+    addChild(child, dir);
+    if (dir->btreeAdvScan && child->fileType == kNewDirFolder)
+        dir->btreeAdvScan->insert(ItemType(child->fileID, child));
+}
+
 void NewDirStore::removeChildAtIndex(uint32_t index, NewDir* dir)
 {
     NewDirP* prev = nullptr;
@@ -140,7 +155,8 @@ void NewDirStore::removeChildElement(NewDir* dir, NewDirP* prev, uint32_t index)
     nodeLists::removeFromDirectArray(dir->childrenDirectArray, countBefore, index);
 
     // The deleted view holds the same nodes: drop the child there before it is freed.
-    removeFromDeletedView(child, dir);
+    while (dir->deletedChildrenList && removeFromDeletedView(child, dir)) {
+    }
     if (child)
         freeNDir(child);
 }

@@ -38,6 +38,11 @@ public:
     static void addChild(NewDir* child, NewDir* dir);
     static void addChildDeletedArray(NewDir* child, NewDir* dir);
 
+    // Append as addChild; then, when the folder has a btree, index the child there under its
+    // fileID (addChildAdvScan: in btreeAdvScan, folder children only).
+    static void addChildUpdateBTree(NewDir* child, NewDir* dir);
+    static void addChildAdvScan(NewDir* child, NewDir* dir);
+
     // Frees the child at the index with its whole subtree; nothing when the index is not
     // below childrenArrayCount. The child also leaves the deleted-view list and the direct
     // arrays when it is there, so that no list or array keeps a freed node.

@@ -1,3 +1,4 @@
+#include "BTreeTableClass.h"
 #include "NewDirStore.h"
 #include "NewDirViewStore.h"
 #include "TestTrees.h"
@@ -153,6 +154,31 @@ TEST_F(ChildListTest, SwapExchangesBothViewsWholly)
     S::swapChildrenArrayOfDir(root.get());
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"a", u"b", u"c", u"d"}));
     EXPECT_EQ(namesOf(S::deletedChildren(root.get())), std::vector<std::u16string>{u"c"});
+}
+
+TEST(NewDirStoreIndexing, ChildrenAreIndexedOnlyWhereTheFolderHasAnIndex)
+{
+    BTreeTableClass index;
+    Tree root = makeRoot();
+    NewDir* plain = addFolder(root.get(), u"plain");
+    NewDir* indexed = addFolder(root.get(), u"indexed");
+    indexed->btree = &index;
+    NewDir* advanced = addFolder(root.get(), u"advanced");
+    advanced->btreeAdvScan = &index;
+
+    S::addChildUpdateBTree(makeNode(kNewDirFile, u"a", 100), plain);
+    S::addChildUpdateBTree(makeNode(kNewDirFile, u"b", 101), indexed);
+    S::addChildAdvScan(makeNode(kNewDirFile, u"c", 102), advanced);
+    S::addChildAdvScan(makeNode(kNewDirFolder, u"d", 103), advanced);
+
+    EXPECT_EQ(plain->childrenArrayCount, 1u);
+    EXPECT_EQ(advanced->childrenArrayCount, 2u);
+    EXPECT_EQ(index.retrieveKeyField(100), nullptr);
+    ASSERT_NE(index.retrieveKeyField(101), nullptr);
+    EXPECT_EQ(index.retrieveKeyField(101)->dir(), S::childAtIndex_(0, indexed));
+    EXPECT_EQ(index.retrieveKeyField(102), nullptr);
+    ASSERT_NE(index.retrieveKeyField(103), nullptr);
+    EXPECT_EQ(index.retrieveKeyField(103)->dir(), S::childAtIndex_(1, advanced));
 }
 
 TEST(NewDirStoreExtents, ListsGrowAtTheirEnds)
