@@ -5,12 +5,17 @@
 #include "BTreeTableClassOrph.h"
 #include "BTreeTableClassUInt32.h"
 #include "CancelScanning.h"
+#include "CatalogNodeSearch.h"
+#include "CatalogNodes.h"
 #include "ControllerServices.h"
 #include "DeviceReads.h"
 #include "Format.h"
+#include "HfsHeaderChecks.h"
+#include "HfsNormalScan.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "NewDirViewStore.h"
+#include "OrphanEntries.h"
 #include "SystemLog.h"
 #include "Utf16.h"
 
@@ -87,6 +92,8 @@ Volume::~Volume()
 {
     NewDirViewStore::freeOnlyFileTypesNDir(&advScanFolderArrayNDIR);
     NewDirViewStore::freeOnlyFileTypesNDir(&advScanFileArrayNDIR);
+    if (dirUnplacedOrphans)
+        freeNDir(dirUnplacedOrphans);
 }
 
 void Volume::takeSectorSize(const Dict& record)
@@ -442,4 +449,95 @@ void Volume::processDuplicateEntries()
     progress = Dict::make();
     progress->setObject(Value::boolean(true), "Stop Animation");
     status("Rearranging tree (done)...");
+}
+
+bool Volume::initializeVIB()
+{
+    return HfsHeaderChecks(*this).initializeVIB();
+}
+
+void Volume::fillVIB()
+{
+    HfsHeaderChecks(*this).fillVIB();
+}
+
+bool Volume::checkCatalogAndExtentsFile()
+{
+    return HfsHeaderChecks(*this).checkCatalogAndExtentsFile();
+}
+
+void Volume::getCatalogExtFromVIB()
+{
+    HfsHeaderChecks(*this).getCatalogExtFromVIB();
+}
+
+void Volume::fillAllocationExt()
+{
+    HfsHeaderChecks(*this).fillAllocationExt();
+}
+
+void Volume::checkAllocationFile()
+{
+    HfsHeaderChecks(*this).checkAllocationFile();
+}
+
+std::optional<std::vector<Extent>> Volume::extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
+    uint32_t totalBlocks) const
+{
+    return HfsHeaderChecks::extentsForID(*this, fileID, fork, startBlock, totalBlocks);
+}
+
+void Volume::enumerateLevel2IndexNodes()
+{
+    CatalogNodeSearch(*this).enumerateLevel2IndexNodes();
+}
+
+void Volume::searchForLevel2IndexNodes()
+{
+    CatalogNodeSearch(*this).searchForLevel2IndexNodes();
+}
+
+void Volume::searchForLeafNodes()
+{
+    CatalogNodeSearch(*this).searchForLeafNodes();
+}
+
+bool Volume::verifyLeafNodeDesc(const BTNodeDescriptor_& desc)
+{
+    return CatalogNodes::verifyLeafNodeDesc(desc);
+}
+
+bool Volume::sectorIsInCatalogFile(uint64_t sector) const
+{
+    return CatalogNodeSearch::sectorIsInCatalogFile(*this, sector);
+}
+
+bool Volume::sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t sector) const
+{
+    return CatalogNodeSearch::sectorIsInThisExtArray(*this, extents, sector);
+}
+
+bool Volume::makeTree()
+{
+    return HfsNormalScan(*this).makeTree();
+}
+
+bool Volume::readFilesAndFolders()
+{
+    return HfsNormalScan(*this).readFilesAndFolders();
+}
+
+void Volume::processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly)
+{
+    OrphanEntries(*this).processOrphanEntriesWithIncrement(increment, showVolNameOnly);
+}
+
+void Volume::processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly)
+{
+    OrphanEntries(*this).processOrphanAdvScanEntriesWithIncrement(increment, showVolNameOnly);
+}
+
+void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly)
+{
+    OrphanEntries(*this).processOrphanAdvScanEntriesRun2WithIncrement(increment, showVolNameOnly);
 }

@@ -3,6 +3,7 @@
 #include "Array.h"
 #include "DMedia.h"
 #include "Dict.h"
+#include "BTNodeDescriptor_.h"
 #include "Extent.h"
 #include "NewDirStore.h"
 #include "NodeType.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,33 @@ public:
     // the controller each step. Scan thread.
     void processDuplicateEntries();
 
+    // HFS+ steps, on the scan thread. Header checks, node mapping and the extents lookup
+    // (HfsHeaderChecks); the extents lookup also ends on the stop request.
+    bool initializeVIB();
+    void fillVIB();
+    bool checkCatalogAndExtentsFile();
+    void getCatalogExtFromVIB();
+    void fillAllocationExt();
+    void checkAllocationFile();
+    uint64_t catNodeToSector(uint32_t node) const { return catalogNodeToSector(node); }
+    uint64_t extNodeToSector(uint32_t node) const { return extentsNodeToSector(node); }
+    std::optional<std::vector<Extent>> extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
+        uint32_t totalBlocks) const;
+    // The catalog's leaf nodes besides the leaf chain (CatalogNodeSearch).
+    void enumerateLevel2IndexNodes();
+    void searchForLevel2IndexNodes();
+    void searchForLeafNodes();
+    static bool verifyLeafNodeDesc(const BTNodeDescriptor_& desc);
+    bool sectorIsInCatalogFile(uint64_t sector) const;
+    bool sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t sector) const;
+    // The normal scan (HfsNormalScan).
+    bool makeTree();
+    bool readFilesAndFolders();
+    // The orphan passes (OrphanEntries).
+    void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
+    void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
+    void processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly);
+
     // Setters; getters are the fields. Array setters keep a copy of the array, the tree and
     // btreeFirstFileBlock setters the reference itself.
     void setParentDrivePath(std::string value) { parentDrivePath = std::move(value); }
@@ -159,6 +188,9 @@ public:
     NewDir* dirRoot = nullptr;
     NewDir* dirLostFiles = nullptr;
     NewDir* dirLostFolders = nullptr;
+    // Folders the orphan passes could not place, with what lies below them: out of the tree
+    // (indexes may still name them), owned here and freed with the Volume.
+    NewDir* dirUnplacedOrphans = nullptr;
     uint32_t entryCount = 0;
     uint32_t folderCount = 0;
     uint32_t fileCount = 0;

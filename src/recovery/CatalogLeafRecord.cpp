@@ -1,0 +1,94 @@
+#include "CatalogLeafRecord.h"
+
+#include "ByteReaders.h"
+#include "CatalogName.h"
+
+namespace {
+
+constexpr size_t kDescriptorBytes = sizeof(BTNodeDescriptor_);
+constexpr std::u16string_view kDesktopStore = u".DS_Store";
+
+bool forkFits(const HFSPlusForkData_& fork, uint64_t blockBytes)
+{
+    uint64_t blocksNeeded = fork.logicalSize / blockBytes + (fork.logicalSize % blockBytes != 0);
+    return blocksNeeded == fork.totalBlocks;
+}
+
+} // namespace
+
+bool CatalogLeafRecord::forkSizesFit(const HFSPlusCatalogFile_& file, const Bounds& bounds)
+{
+    if (bounds.blockBytes == 0)
+        return false;
+    const uint64_t data = file.dataFork.logicalSize;
+    const uint64_t resource = file.resourceFork.logicalSize;
+    if (data >= bounds.volumeBytes || resource >= bounds.volumeBytes - data)
+        return false;
+    // A length within its blocks and a block count of the rounded-up length say the same.
+    return forkFits(file.dataFork, bounds.blockBytes) && forkFits(file.resourceFork, bounds.blockBytes);
+}
+
+std::optional<CatalogLeafRecord> CatalogLeafRecord::read(const BTNodeView& node, uint16_t index, Mode mode,
+    const Bounds& bounds)
+{
+    const bool total = mode == Mode::Total;
+    std::optional<uint16_t> count = node.recordCount();
+    if (!count || index >= *count)
+        return std::nullopt;
+    // Records end before the offset table, whose last entry is the free space's.
+    const size_t tableBytes = 2 * (size_t(*count) + 1);
+    if (node.size() < kDescriptorBytes + tableBytes)
+        return std::nullopt;
+    const size_t limit = node.size() - tableBytes;
+    // Raw finds: only the offsets of the node's last sector are trusted.
+    if (total && 2 * (size_t(index) + 1) > bounds.sectorBytes)
+        return std::nullopt;
+    std::optional<size_t> at = node.recordOffset(index);
+    if (!at || *at + 2 > limit)
+        return std::nullopt;
+    const size_t r = *at;
+    std::span<const uint8_t> bytes = node.recordBytes(index);
+    const size_t keyLength = readBE16(bytes.data());
+    if (r + 2 + keyLength > limit)
+        return std::nullopt;
+    // Key length 6 to 516 and a name of 1 to 255 units inside the key.
+    std::optional<HFSPlusCatalogKey_> key = node.catalogKey(index);
+    if (!key || key->nodeName.length == 0 || (total && key->parentID == 0))
+        return std::nullopt;
+
+    CatalogLeafRecord out;
+    out.key = *key;
+    out.name = CatalogName::units(key->nodeName);
+    if (out.name == kDesktopStore)
+        return std::nullopt;
+    const size_t recordAt = r + 2 + keyLength;
+    if (recordAt + 2 > limit)
+        return std::nullopt;
+    const auto type = static_cast<int16_t>(readBE16(bytes.data() + 2 + keyLength));
+    if ((type != kHFSPlusFolderRecord && type != kHFSPlusFileRecord) || key->parentID == kHFSRootParentID)
+        return std::nullopt;
+
+    if (type == kHFSPlusFolderRecord) {
+        std::optional<HFSPlusCatalogFolder_> folder;
+        if (recordAt + sizeof(HFSPlusCatalogFolder_) <= limit)
+            folder = node.catalogFolder(index);
+        if (!folder)
+            return std::nullopt;
+        if (total && (!folder->accessDate || !folder->contentModDate || !folder->createDate || !folder->folderID))
+            return std::nullopt;
+        out.isFolder = true;
+        out.folder = *folder;
+        return out;
+    }
+    std::optional<HFSPlusCatalogFile_> file;
+    if (recordAt + sizeof(HFSPlusCatalogFile_) <= limit)
+        file = node.catalogFile(index);
+    if (!file)
+        return std::nullopt;
+    if (total && (!file->accessDate || !file->contentModDate || !file->createDate || !file->fileID))
+        return std::nullopt;
+    if (!forkSizesFit(*file, bounds))
+        return std::nullopt;
+    out.file = *file;
+    return out;
+}

@@ -1,0 +1,252 @@
+#include "HfsNormalScan.h"
+
+#include "BTNodeView.h"
+#include "BTreeTableClass.h"
+#include "BTreeTableClassOrph.h"
+#include "BTreeTableClassUInt32.h"
+#include "CatalogNodes.h"
+#include "NewDirStore.h"
+#include "ScanProgress.h"
+#include "ScanTreeNodes.h"
+#include "Volume.h"
+
+#include <optional>
+
+namespace {
+
+using Mode = CatalogLeafRecord::Mode;
+
+// The entries of the two node lists, each taken once, in order: the index's list first,
+// then, for good, the list of every leaf of the file.
+class LeafLists {
+public:
+    explicit LeafLists(const Volume& v) : index_(v.leafNodePointerArray), total_(v.leafNodePointerTotalArray) {}
+
+    bool fromTotalList() const { return fromTotal_; }
+    std::optional<uint32_t> next()
+    {
+        if (!fromTotal_) {
+            if (index_ && nextIndex_ < index_->count())
+                return index_->objectAtIndex(nextIndex_++).number().unsignedIntValue();
+            fromTotal_ = true;
+        }
+        if (total_ && nextTotal_ < total_->count())
+            return total_->objectAtIndex(nextTotal_++).number().unsignedIntValue();
+        return std::nullopt;
+    }
+
+private:
+    ArrayRef index_;
+    ArrayRef total_;
+    size_t nextIndex_ = 0;
+    size_t nextTotal_ = 0;
+    bool fromTotal_ = false;
+};
+
+} // namespace
+
+HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume)
+{
+    const uint64_t bps = v_.u32BytesInSector;
+    bounds_.volumeBytes = v_.sizeInSect * bps;
+    bounds_.blockBytes = v_.blockSize > 0 ? uint64_t(v_.blockSize) * bps : 0;
+    bounds_.sectorBytes = v_.u32BytesInSector;
+}
+
+bool HfsNormalScan::makeTree()
+{
+    if (!v_.btree)
+        v_.btree = std::make_shared<BTreeTableClass>();
+    NewDir* root = ScanTreeNodes::newFolder(v_, kHFSRootFolderID, kHFSRootParentID, u"Root");
+    NewDirStore::setPathName(std::u16string_view(u"1"), root);
+    v_.dirRoot = root;
+    v_.btree->insert(ItemType(kHFSRootFolderID, root));
+    ScanProgress::setUpTimer();
+    readFilesAndFolders();
+    ScanProgress::invalidateTimer();
+    return true;
+}
+
+bool HfsNormalScan::readFilesAndFolders()
+{
+    ScanProgress::send({{"Progress Status", "default"}, {"Progress Type", Value::integer(1)},
+        {"BarMaxValue", Value::unsignedInteger(v_.leafRecords)}});
+    ScanProgress::send({{"TimeRemaining", ""}});
+    start_ = ScanProgress::now();
+    recordsSeen_ = recordsBeforeNode_ = 0;
+    if (!v_.btreeForUsedCatNodeSector)
+        v_.btreeForUsedCatNodeSector = std::make_shared<BTreeTableClassUInt32>();
+    BTreeTableClassUInt32& used = *v_.btreeForUsedCatNodeSector;
+
+    LeafLists lists(v_);
+    std::vector<uint8_t> buffer;
+    std::optional<uint32_t> current;
+    if (v_.firstLeafNode != 0 && v_.catNodeSize > 0)
+        current = v_.firstLeafNode;
+    while (current && *current != 0 && !v_.stopTreeThread) {
+        const bool total = lists.fromTotalList();
+        const uint64_t sector = v_.catNodeToSector(*current);
+        const bool read = CatalogNodes::readNodeAtSector(v_, sector, buffer);
+        BTNodeView node(buffer);
+        const BTNodeDescriptor_ desc = node.descriptor();
+        // Unread, not a leaf, or more records than fit: no link of it is trusted.
+        if (!read || !CatalogNodes::verifyLeafNodeDesc(desc) || !node.recordCount()) {
+            current = lists.next();
+            continue;
+        }
+        // A leaf read before is passed over, and so is where its link leads: that was read
+        // with it, or the lists hold it. A chain that loops thus ends in the lists.
+        if (used.retrieveKeyField(sector)) {
+            current = lists.next();
+            continue;
+        }
+        used.insert(ItemTypeUInt32(sector));
+        recordsBeforeNode_ = recordsSeen_;
+        recordsSeen_ += desc.numRecords;
+        processLeaf(node, total ? Mode::Total : Mode::Chain);
+        if (total)
+            current = lists.next();
+        else if (desc.fLink != 0)
+            current = desc.fLink;
+        else if (recordsSeen_ >= 2 * uint64_t(v_.leafRecords))
+            break;
+        else
+            current = lists.next();
+    }
+
+    DictRef end = Dict::make({{"Progress Status", "default"}, {"BarDoubleValue", Value::unsignedInteger(v_.leafRecords)}});
+    ScanProgress::putCounters(*end, v_);
+    ScanProgress::send(end);
+    return true;
+}
+
+void HfsNormalScan::processLeaf(const BTNodeView& node, CatalogLeafRecord::Mode mode)
+{
+    const uint16_t count = node.recordCount().value_or(0);
+    for (uint16_t i = 0; i < count && !v_.stopTreeThread; ++i)
+        if (std::optional<CatalogLeafRecord> record = CatalogLeafRecord::read(node, i, mode, bounds_))
+            takeRecord(*record);
+}
+
+void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
+{
+    NewDir* parent = nullptr;
+    if (ItemType* item = v_.btree->retrieveKeyField(record.key.parentID))
+        if (item->dir() && item->dir()->fileType == kNewDirFolder)
+            parent = item->dir();
+
+    NewDir* node = record.isFolder ? makeFolder(record, parent) : makeFile(record, parent);
+    if (!node)
+        return;
+    if (parent) {
+        ScanTreeNodes::addToTotalsFrom(parent, node);
+        if (record.isFolder) {
+            ++v_.folderCount;
+            NewDirStore::addChildUpdateBTree(node, parent);
+        } else {
+            ++v_.fileCount;
+            v_.dataSize += record.file.dataFork.logicalSize;
+            if (node->dataExtList && node->dataExtList->startBlock != 0 && v_.btreeFirstFileBlock)
+                v_.btreeFirstFileBlock->insert(ItemTypeUInt32(node->dataExtList->startBlock));
+            NewDirStore::addChild(node, parent);
+        }
+        ++v_.entryCount;
+    } else {
+        if (!keepOrphan(node))
+            return;
+        if (record.isFolder) {
+            ++v_.folderCount;
+        } else {
+            ++v_.fileCount;
+            v_.dataSize += record.file.dataFork.logicalSize + record.file.resourceFork.logicalSize;
+            if (v_.btreeFirstFileBlock)
+                v_.btreeFirstFileBlock->insert(ItemTypeUInt32(record.file.dataFork.extents[0].startBlock));
+        }
+        ++v_.entryCount;
+    }
+    nodeMadeProgress();
+}
+
+NewDir* HfsNormalScan::makeFolder(const CatalogLeafRecord& record, NewDir* parent)
+{
+    const HFSPlusCatalogFolder_& f = record.folder;
+    NewDir* node = ScanTreeNodes::newFolder(v_, f.folderID, record.key.parentID, record.name);
+    node->createDate = f.createDate;
+    node->modDate = f.contentModDate;
+    if (f.folderID > v_.maxFileID)
+        v_.maxFileID = f.folderID;
+    if (parent) {
+        NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(parent)), node);
+        node->pndirPointer = parent;
+    }
+    return node;
+}
+
+NewDir* HfsNormalScan::makeFile(const CatalogLeafRecord& record, NewDir* parent)
+{
+    const HFSPlusCatalogFile_& f = record.file;
+    auto* node = new NewDir{};
+    node->fileType = kNewDirFile;
+    node->fileID = f.fileID;
+    node->parentID = record.key.parentID;
+    node->createDate = f.createDate;
+    node->modDate = f.contentModDate;
+    node->fileSize = f.dataFork.logicalSize;
+    node->sectorsPerBlock = uint32_t(v_.blockSize);
+    node->fileCount = 1;
+    node->blocksStartsAtSector = uint32_t(v_.blocksStartsAtSector);
+    node->pndirPointer = parent;
+    NewDirStore::setFileName(std::u16string_view(record.name), node);
+    if (f.fileID > v_.maxFileID)
+        v_.maxFileID = f.fileID;
+
+    // The record's extents, then the overflow tree's once all eight are used; together they
+    // must make the fork's block count.
+    uint64_t blocks = 0;
+    size_t used = 0;
+    for (; used < 8 && f.dataFork.extents[used].startBlock != 0; ++used) {
+        NewDirStore::addDataExtStartBlock(f.dataFork.extents[used].startBlock, f.dataFork.extents[used].blockCount, node);
+        blocks += f.dataFork.extents[used].blockCount;
+    }
+    const uint32_t totalBlocks = f.dataFork.totalBlocks;
+    if (used == 8 && blocks < totalBlocks) {
+        if (std::optional<std::vector<Extent>> more = v_.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks))
+            for (const Extent& e : *more) {
+                NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node);
+                blocks += e.blockCount;
+            }
+    }
+    if (blocks != totalBlocks) {
+        NewDirStore::freeNDir(node);
+        return nullptr;
+    }
+    return node;
+}
+
+bool HfsNormalScan::keepOrphan(NewDir* node)
+{
+    if (!v_.btreeOrph)
+        v_.btreeOrph = std::make_shared<BTreeTableClassOrph>();
+    // The same entry read twice (a stale copy of a node) is placed once.
+    if (v_.btreeOrph->retrieveKeyField(node->fileID)) {
+        NewDirStore::freeNDir(node);
+        return false;
+    }
+    v_.btreeOrph->insert(ItemTypeOrph(node->fileID, node));
+    ++v_.orphEntriesTotal;
+    return true;
+}
+
+void HfsNormalScan::nodeMadeProgress()
+{
+    if (recordsBeforeNode_ == 0)
+        return;
+    ScanProgress::handOver(v_, [this](Dict& d) {
+        d.setObject(ScanProgress::remaining(ScanProgress::now() - start_, double(recordsBeforeNode_),
+                        2.0 * double(v_.leafRecords)),
+            "TimeRemaining");
+        d.setObject("default", "Progress Status");
+        ScanProgress::putCounters(d, v_);
+        d.setObject(Value::unsignedInteger(v_.entryCount), "BarDoubleValue");
+    });
+}

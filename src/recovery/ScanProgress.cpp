@@ -1,0 +1,63 @@
+#include "ScanProgress.h"
+
+#include "ControllerServices.h"
+#include "DMedia.h"
+#include "Volume.h"
+
+#include <chrono>
+
+double ScanProgress::now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ScanProgress::send(Items items)
+{
+    send(Dict::make(items));
+}
+
+void ScanProgress::send(const DictRef& record)
+{
+    ControllerServices::perform([record](ControllerServices& c) { c.updateProgress(record); }, true);
+}
+
+void ScanProgress::setUpTimer()
+{
+    ControllerServices::perform([](ControllerServices& c) { c.setUpTimer(); }, true);
+}
+
+void ScanProgress::invalidateTimer()
+{
+    ControllerServices::perform([](ControllerServices& c) { c.invalidateTimer(); }, true);
+}
+
+void ScanProgress::putCounters(Dict& record, const Volume& volume)
+{
+    record.setObject(Value::unsignedInteger(volume.folderCount), "Folders");
+    record.setObject(Value::unsignedInteger(volume.fileCount), "Files");
+    record.setObject(Value::unsignedInteger(volume.entryCount), "Entries Found");
+    record.setObject(Value::unsignedInteger(volume.dataSize), "Data");
+}
+
+std::string ScanProgress::remaining(double elapsed, double done, double total)
+{
+    return DMedia::getTimeFormStringForInterval((total - done) * elapsed / done);
+}
+
+bool ScanProgress::readyForRecord(const Volume& volume)
+{
+    return !volume.timerFireMethodCanRun.load(std::memory_order_acquire);
+}
+
+Dict& ScanProgress::emptiedRecord(Volume& volume)
+{
+    if (!volume.dataUpdate)
+        volume.dataUpdate = Dict::make();
+    *volume.dataUpdate = Dict();
+    return *volume.dataUpdate;
+}
+
+void ScanProgress::markReady(Volume& volume)
+{
+    volume.timerFireMethodCanRun.store(true, std::memory_order_release);
+}

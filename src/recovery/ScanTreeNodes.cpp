@@ -1,0 +1,51 @@
+#include "ScanTreeNodes.h"
+
+#include "NewDirStore.h"
+#include "Volume.h"
+
+NewDir* ScanTreeNodes::newFolder(const Volume& volume, uint32_t fileID, uint32_t parentID, std::u16string_view name)
+{
+    auto* folder = new NewDir{};
+    folder->fileType = kNewDirFolder;
+    folder->fileID = fileID;
+    folder->parentID = parentID;
+    folder->btree = volume.btree.get();
+    folder->blocksStartsAtSector = uint32_t(volume.blocksStartsAtSector);
+    NewDirStore::setFileName(name, folder);
+    return folder;
+}
+
+std::u16string ScanTreeNodes::pathBelow(const NewDir* folder)
+{
+    std::u16string path(NewDirStore::pathNameView(folder));
+    path += u'/';
+    path += NewDirStore::fileNameView(folder);
+    return path;
+}
+
+void ScanTreeNodes::addToTotalsFrom(NewDir* folder, const NewDir* entry)
+{
+    const bool isFolder = entry->fileType == kNewDirFolder;
+    const uint32_t children = isFolder ? entry->childrenCount + 1 : 1;
+    const uint32_t files = isFolder ? entry->fileCount : 1;
+    for (NewDir* up = folder; up; up = up->pndirPointer) {
+        up->childrenCount += children;
+        up->fileSize += entry->fileSize;
+        up->fileCount += files;
+    }
+}
+
+bool ScanTreeNodes::isWithin(const NewDir* folder, const NewDir* entry)
+{
+    for (const NewDir* up = folder; up; up = up->pndirPointer)
+        if (up == entry)
+            return true;
+    return false;
+}
+
+const NewDir* ScanTreeNodes::topOf(const NewDir* dir)
+{
+    while (dir->pndirPointer)
+        dir = dir->pndirPointer;
+    return dir;
+}

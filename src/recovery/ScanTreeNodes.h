@@ -1,0 +1,26 @@
+#pragma once
+
+#include "NewDir.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Volume;
+
+// Node making and counting shared by the HFS+ scan steps that build the tree.
+class ScanTreeNodes {
+public:
+    // A zero-filled folder node with its identifiers, name and the Volume's
+    // blocksStartsAtSector; its btree is the Volume's.
+    static NewDir* newFolder(const Volume& volume, uint32_t fileID, uint32_t parentID, std::u16string_view name);
+    // "%@/%@" of the folder's path and its name: the path of the folder's children.
+    static std::u16string pathBelow(const NewDir* folder);
+    // Adds the entry to the totals of the folder and of every folder above it: childrenCount
+    // by 1 (a folder: 1 and its own), fileSize by its size, fileCount by its file count.
+    static void addToTotalsFrom(NewDir* folder, const NewDir* entry);
+    // Whether the folder is entry itself or lies below it.
+    static bool isWithin(const NewDir* folder, const NewDir* entry);
+    // The topmost folder above dir (dir itself when it has no parent).
+    static const NewDir* topOf(const NewDir* dir);
+};

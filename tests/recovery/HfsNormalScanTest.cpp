@@ -1,0 +1,278 @@
+#include "FixtureFiles.h"
+#include "HfsImageBuilder.h"
+#include "HfsScanSupport.h"
+#include "NewDirStore.h"
+#include "TempDir.h"
+
+#include "BigEndianBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using Id = HfsImageBuilder::EntryId;
+
+std::vector<uint8_t> pattern(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> out(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = uint8_t(seed + i * 7 + i / 251);
+    return out;
+}
+
+std::vector<uint8_t> bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// Files a test put on a builder volume, by path, with their data.
+using Contents = std::map<std::string, std::vector<uint8_t>>;
+
+// Three folders deep, an empty file, files over several blocks, one in many fragments.
+Contents populate(HfsImageBuilder& b, uint32_t fragments = 1, size_t extra = 20)
+{
+    Contents c;
+    auto file = [&](Id parent, const std::string& path, std::vector<uint8_t> data, HfsFileOptions o = {}) {
+        b.addFile(parent, path.substr(path.rfind('/') + 1), data, o);
+        c[path] = std::move(data);
+    };
+    Id docs = b.addFolder(HfsImageBuilder::root, "Docs");
+    Id deep = b.addFolder(docs, "Tief \u00fcber");
+    Id deeper = b.addFolder(deep, "\u65e5\u672c");
+    file(HfsImageBuilder::root, "hello.txt", bytes("hi\n"));
+    file(HfsImageBuilder::root, "empty", {});
+    file(docs, "Docs/big.bin", pattern(70000, 3));
+    file(docs, "Docs/frag.bin", pattern(fragments * 4096 + 100, 9), {.dataFragments = fragments + 1});
+    file(deep, "Docs/Tief \u00fcber/r.dat", pattern(100, 5), {.resource = pattern(3000, 8)});
+    for (size_t i = 0; i < extra; ++i)
+        file(deeper, "Docs/Tief \u00fcber/\u65e5\u672c/n" + std::to_string(i), pattern(i * 300 + 1, uint8_t(i)));
+    return c;
+}
+
+void expectContents(const ScannedImage& image, const Contents& contents)
+{
+    for (const auto& [path, data] : contents) {
+        const NewDir* file = image.find(path);
+        ASSERT_NE(file, nullptr) << path;
+        EXPECT_EQ(image.bytesOf(file), data) << path;
+    }
+}
+
+size_t nodesBelow(const NewDir* folder)
+{
+    size_t n = 0;
+    for (NewDir* child : NewDirStore::children(folder))
+        n += 1 + (child->fileType == kNewDirFolder ? nodesBelow(child) : 0);
+    return n;
+}
+
+std::unique_ptr<ScannedImage> scanned(const HfsImageBuilder& b, HfsImageLayout& layout, uint32_t sectorSize = 512)
+{
+    std::vector<uint8_t> image;
+    layout = b.build(image);
+    return std::make_unique<ScannedImage>(std::move(image), sectorSize);
+}
+
+// ---- real volumes ----
+
+TEST(HfsNormalScanRealImages, SmallVolumeGivesItsFilesAndTheirBytes)
+{
+    TempDir dir;
+    auto path = FixtureFiles::gunzip("hfsplus-small.img.gz", dir.path());
+    ASSERT_FALSE(path.empty());
+    ScannedImage image(FixtureFiles::readAll(path), 512);
+    ASSERT_TRUE(image.scan());
+    EXPECT_EQ(image.volume().orphEntriesTotal, 0u);
+    image.postProcess();
+
+    std::vector<uint8_t> big(262144);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(11 + 37 * i);
+    const Contents files = {{"hello.txt", bytes("hello hfsplus\n")},
+        {"fox.txt", bytes("The quick brown fox jumps over the lazy dog.\n")}, {"empty.txt", {}}, {"big.bin", big},
+        {"link.txt", bytes("/subdir/a.txt")}, {"subdir/a.txt", bytes("inside subdir\n")},
+        {"subdir/nested/deep.txt", bytes("nested file content here\n")}};
+    // The two private folders are empty (one hidden too): the post-processing removes them.
+    ScannedTree want;
+    for (const auto& [p, data] : files)
+        want[p] = {.size = data.size()};
+    want["subdir"] = {.folder = true};
+    want["subdir/nested"] = {.folder = true};
+    ScannedTree got = image.tree();
+    for (auto& [p, e] : got)
+        e.extents.clear();
+    EXPECT_EQ(got, want);
+    expectContents(image, files);
+    EXPECT_EQ(image.find("big.bin")->dataExtList->startBlock, 278u);
+}
+
+// The allocated regular files of a DFXML listing: path, size and byte runs in blocks.
+struct ListedFile {
+    uint64_t size;
+    std::vector<HfsExtent> runs;
+};
+
+std::map<std::string, ListedFile> listedFiles(const std::string& xml, uint32_t blockSize)
+{
+    std::map<std::string, ListedFile> out;
+    std::regex object("<fileobject>([\\s\\S]*?)</fileobject>");
+    std::regex run("<byte_run file_offset='\\d+' fs_offset='(\\d+)' img_offset='\\d+' len='(\\d+)'/>");
+    auto field = [](const std::string& text, const std::string& name) {
+        std::smatch m;
+        return std::regex_search(text, m, std::regex("<" + name + ">([^<]*)</" + name + ">")) ? m[1].str() : "";
+    };
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), object); it != std::sregex_iterator(); ++it) {
+        std::string o = (*it)[1].str();
+        // Catalog entries only: identifiers below 16 are the volume's own files.
+        std::string inode = o.substr(o.rfind("<inode>"));
+        if (field(o, "alloc") != "1" || field(o, "meta_type") != "1" || std::stoul(field(inode, "inode")) < 16)
+            continue;
+        ListedFile f{std::stoull(field(o, "filesize")), {}};
+        for (auto r = std::sregex_iterator(o.begin(), o.end(), run); r != std::sregex_iterator(); ++r) {
+            uint64_t offset = std::stoull((*r)[1].str()), length = std::stoull((*r)[2].str());
+            f.runs.push_back({uint32_t(offset / blockSize), uint32_t((length + blockSize - 1) / blockSize)});
+        }
+        out[field(o, "filename")] = f;
+    }
+    return out;
+}
+
+TEST(HfsNormalScanRealImages, JournaledVolumeMatchesItsListing)
+{
+    TempDir dir;
+    auto image = FixtureFiles::unzip("hfsplus-journaled-gen1.zip", "image.gen1.dmg", dir.path());
+    ASSERT_FALSE(image.empty());
+    std::ifstream xmlFile(dir.path() / "image.gen1.xml");
+    std::stringstream xml;
+    xml << xmlFile.rdbuf();
+    std::map<std::string, ListedFile> listed = listedFiles(xml.str(), 4096);
+    ASSERT_EQ(listed.size(), 7u);
+
+    ScannedImage scan(FixtureFiles::readAll(image), 512);
+    ASSERT_TRUE(scan.scan());
+    std::map<std::string, ListedFile> got;
+    for (const auto& [path, e] : scan.tree())
+        if (!e.folder)
+            got[path] = {e.size, e.extents};
+    ASSERT_EQ(got.size(), listed.size());
+    for (const auto& [path, want] : listed) {
+        ASSERT_TRUE(got.count(path)) << path;
+        EXPECT_EQ(got[path].size, want.size) << path;
+        EXPECT_EQ(got[path].runs, want.runs) << path;
+    }
+}
+
+// ---- builder volumes ----
+
+struct Geometry {
+    const char* name;
+    uint32_t sectorSize = 512;
+    uint32_t blockSize = 4096;
+    uint16_t nodeSize = 512;
+    uint16_t depth = 0;
+    size_t leafLimit = 0;
+    uint32_t fragments = 1;
+    uint32_t catalogFragments = 1;
+    HfsKind kind = HfsKind::HfsPlus;
+    bool wrapper = false;
+};
+
+class HfsNormalScanVolumes : public ::testing::TestWithParam<Geometry> {};
+
+TEST_P(HfsNormalScanVolumes, TreeHoldsEveryEntryAndItsBytes)
+{
+    const Geometry& g = GetParam();
+    HfsImageBuilder b;
+    b.setKind(g.kind).setSectorSize(g.sectorSize).setBlockSize(g.blockSize);
+    b.setNodeSize(HfsTree::Catalog, g.nodeSize);
+    b.setTreeShape(HfsTree::Catalog, {.depth = g.depth, .leafRecordLimit = g.leafLimit});
+    b.setFileFragments(HfsTree::Catalog, g.catalogFragments);
+    if (g.wrapper)
+        b.enableWrapper();
+    Contents contents = populate(b, g.fragments, g.depth == 1 ? 0 : 20);
+    HfsImageLayout layout;
+    auto image = scanned(b, layout, g.sectorSize);
+    if (g.depth) {
+        ASSERT_EQ(layout.catalog.depth, g.depth);
+    }
+
+    ASSERT_TRUE(image->scan());
+    const Volume& v = image->volume();
+    EXPECT_EQ(v.HPlusVolStart, layout.volumeStartSector());
+    EXPECT_EQ(image->tree(), expectedTree(layout));
+    expectContents(*image, contents);
+    EXPECT_EQ(v.fileCount, contents.size());
+    EXPECT_EQ(v.folderCount, 3u);
+    EXPECT_EQ(v.orphEntriesTotal, 0u);
+    EXPECT_EQ(v.dirRoot->fileCount, contents.size());
+    EXPECT_EQ(v.dirRoot->childrenCount, contents.size() + 3);
+    EXPECT_FALSE(v.level2IndexNodeHasProblems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, HfsNormalScanVolumes,
+    ::testing::Values(Geometry{.name = "depth1", .nodeSize = 8192, .depth = 1},
+        Geometry{.name = "depth2", .nodeSize = 4096, .depth = 2, .leafLimit = 3},
+        Geometry{.name = "depth3", .depth = 3, .leafLimit = 3},
+        Geometry{.name = "overflowExtents", .fragments = 19, .catalogFragments = 11},
+        Geometry{.name = "hfsx", .kind = HfsKind::HfsX}, Geometry{.name = "wrapped", .wrapper = true},
+        Geometry{.name = "sectors4096", .sectorSize = 4096, .nodeSize = 4096, .leafLimit = 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a broken leaf chain ----
+
+struct Break {
+    const char* name;
+    // Further damage, given where the undamaged build put the nodes.
+    std::function<void(HfsDamage&, const HfsTreeLayout&)> damage;
+    bool searched; // the catalog file was searched node by node
+};
+
+class HfsNormalScanBrokenChain : public ::testing::TestWithParam<Break> {};
+
+TEST_P(HfsNormalScanBrokenChain, LeavesAreFoundAgain)
+{
+    HfsImageBuilder b;
+    b.setNodeSize(HfsTree::Catalog, 512).setTreeShape(HfsTree::Catalog, {.depth = 3, .leafRecordLimit = 3, .indexRecordLimit = 6});
+    Contents contents = populate(b);
+    std::vector<uint8_t> dry;
+    const HfsTreeLayout undamaged = b.build(dry).catalog;
+    ASSERT_GE(undamaged.indexLevels.at(0).size(), 2u);
+    b.damage().breakLeafLink(HfsTree::Catalog, 2);
+    GetParam().damage(b.damage(), undamaged);
+    HfsImageLayout layout;
+    auto image = scanned(b, layout);
+
+    ASSERT_TRUE(image->scan());
+    EXPECT_EQ(image->tree(), expectedTree(layout));
+    expectContents(*image, contents);
+    const Volume& v = image->volume();
+    EXPECT_EQ(bool(v.leafNodePointerTotalArray), GetParam().searched);
+    if (v.leafNodePointerTotalArray) {
+        EXPECT_EQ(v.leafNodePointerTotalArray->count(), layout.catalog.leafNodes.size());
+    }
+}
+
+// An index node that no longer tests as one.
+void breakIndexNode(HfsDamage& d, uint32_t node)
+{
+    d.editNode(HfsTree::Catalog, HfsNodeRef::node(node), [](std::span<uint8_t> n) { n[8] = 0x55; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HfsNormalScanBrokenChain,
+    ::testing::Values(Break{"throughTheIndex", [](HfsDamage&, const HfsTreeLayout&) {}, false},
+        Break{"throughTheLevel2Search", [](HfsDamage& d, const HfsTreeLayout& t) { breakIndexNode(d, t.rootNode); },
+            true},
+        Break{"throughTheCatalogSearch",
+            [](HfsDamage& d, const HfsTreeLayout& t) {
+                breakIndexNode(d, t.rootNode);
+                for (uint32_t n : t.indexLevels.at(0))
+                    breakIndexNode(d, n);
+            },
+            true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

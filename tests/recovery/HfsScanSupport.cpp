@@ -1,0 +1,132 @@
+#include "HfsScanSupport.h"
+
+#include "NewDirStore.h"
+#include "Utf16.h"
+
+#include <functional>
+
+void PrintTo(const ScannedEntry& e, std::ostream* os)
+{
+    *os << (e.folder ? "folder" : "file") << " size " << e.size << (e.deleted ? " deleted" : "") << " extents";
+    for (const HfsExtent& x : e.extents)
+        *os << " " << x.startBlock << "+" << x.blockCount;
+}
+
+ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart)
+    : volume_(std::make_shared<Volume>())
+{
+    const uint64_t sectors = image.size() / sectorSize - volumeStart;
+    device_.add(kDisk, std::move(image));
+    controller_.listPaths({kDisk});
+    volume_->initWithDictionary(Dict::make({{"Path", kDisk}, {"Preferred Block Size", Value::integer(sectorSize)},
+        {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
+        {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
+        {"Content", "Apple_HFS"}}));
+    volume_->resetSigArraysAndBtreesAndOthers();
+}
+
+ScannedImage::~ScannedImage()
+{
+    if (volume_->dirRoot)
+        NewDirStore::freeNDir(volume_->dirRoot);
+}
+
+bool ScannedImage::scan()
+{
+    Volume& v = *volume_;
+    if (!v.initializeVIB() || !v.checkCatalogAndExtentsFile())
+        return false;
+    if (v.catTreeDepth >= 2)
+        v.enumerateLevel2IndexNodes();
+    if (v.leafNodePointerArray && (v.leafNodePointerArray->empty() || v.level2IndexNodeHasProblems))
+        v.searchForLevel2IndexNodes();
+    if (v.level2IndexNodeHasProblems)
+        v.searchForLeafNodes();
+    if (v.firstLeafNode && v.catNodeSize) {
+        v.makeTree();
+        if (v.orphEntriesTotal)
+            v.processOrphanEntriesWithIncrement(false, false);
+    }
+    return true;
+}
+
+ScannedTree ScannedImage::tree() const
+{
+    ScannedTree out;
+    std::function<void(const NewDir*, const std::string&)> walk = [&](const NewDir* folder, const std::string& prefix) {
+        for (NewDir* child : NewDirStore::children(folder)) {
+            std::string path = prefix + Utf16::toUtf8(NewDirStore::fileNameView(child));
+            ScannedEntry e;
+            e.folder = child->fileType == kNewDirFolder;
+            e.size = e.folder ? 0 : child->fileSize;
+            e.deleted = child->deleted != 0;
+            for (const ExtP* x = child->dataExtList; x; x = x->next)
+                e.extents.push_back({x->startBlock, x->blockCount});
+            out[path] = e;
+            if (e.folder)
+                walk(child, path + "/");
+        }
+    };
+    if (volume_->dirRoot)
+        walk(volume_->dirRoot, "");
+    return out;
+}
+
+const NewDir* ScannedImage::find(const std::string& path) const
+{
+    const NewDir* at = volume_->dirRoot;
+    size_t start = 0;
+    while (at && start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::u16string name = Utf16::fromUtf8(path.substr(start, slash - start));
+        const NewDir* next = nullptr;
+        for (NewDir* child : NewDirStore::children(at))
+            if (NewDirStore::fileNameView(child) == name)
+                next = child;
+        at = next;
+        if (slash == std::string::npos)
+            return at;
+        start = slash + 1;
+    }
+    return nullptr;
+}
+
+std::vector<uint8_t> ScannedImage::bytesOf(const NewDir* file) const
+{
+    const Volume& v = *volume_;
+    std::vector<uint8_t> out;
+    for (const ExtP* x = file->dataExtList; x; x = x->next) {
+        std::vector<uint8_t> run(size_t(x->blockCount) * file->sectorsPerBlock * v.u32BytesInSector);
+        uint64_t sector = v.HPlusVolStart + file->blocksStartsAtSector + uint64_t(x->startBlock) * file->sectorsPerBlock;
+        if (!v.readSaveSector(sector, int(x->blockCount * file->sectorsPerBlock), run))
+            return {};
+        out.insert(out.end(), run.begin(), run.end());
+    }
+    if (out.size() > file->fileSize)
+        out.resize(size_t(file->fileSize));
+    return out;
+}
+
+ScannedTree expectedTree(const HfsImageLayout& layout)
+{
+    std::map<uint32_t, const HfsEntryLayout*> byId;
+    for (const HfsEntryLayout& e : layout.entries)
+        byId[e.cnid] = &e;
+    std::function<std::string(const HfsEntryLayout&)> pathOf = [&](const HfsEntryLayout& e) -> std::string {
+        std::string name = Utf16::toUtf8(e.name);
+        auto parent = byId.find(e.parentID);
+        if (e.parentID == 2 || parent == byId.end())
+            return name;
+        return pathOf(*parent->second) + "/" + name;
+    };
+    ScannedTree out;
+    for (size_t i = 1; i < layout.entries.size(); ++i) {
+        const HfsEntryLayout& e = layout.entries[i];
+        ScannedEntry s;
+        s.folder = e.folder;
+        s.size = e.folder ? 0 : e.data.logicalSize;
+        s.extents = e.folder ? std::vector<HfsExtent>{} : e.data.extents;
+        out[pathOf(e)] = s;
+    }
+    return out;
+}

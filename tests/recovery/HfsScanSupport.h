@@ -1,0 +1,60 @@
+#pragma once
+
+#include "HfsImageLayout.h"
+#include "InMemoryDevice.h"
+#include "NewDir.h"
+#include "RecordingController.h"
+#include "Volume.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// One node of a scanned tree, by its path below Root ("subdir/a.txt").
+struct ScannedEntry {
+    bool folder = false;
+    uint64_t size = 0;
+    std::vector<HfsExtent> extents;
+    bool deleted = false;
+    bool operator==(const ScannedEntry&) const = default;
+};
+using ScannedTree = std::map<std::string, ScannedEntry>;
+void PrintTo(const ScannedEntry& e, std::ostream* os);
+
+// A Volume over an image held in memory (a partition-table entry at volumeStart), with a
+// recording controller that lists the device. The tree it scans is freed with it.
+class ScannedImage {
+public:
+    static constexpr const char* kDisk = "/dev/rdisk7";
+
+    ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0);
+    ~ScannedImage();
+    ScannedImage(const ScannedImage&) = delete;
+    ScannedImage& operator=(const ScannedImage&) = delete;
+
+    Volume& volume() { return *volume_; }
+    InMemoryDevice& device() { return device_; }
+    RecordingController& controller() { return controller_; }
+
+    // The normal tree scan as the tree scan thread runs it: the header checks, the node
+    // search, the walk and the orphan pass. False when a header check failed.
+    bool scan();
+    // The normal scan's tree and the post-processing of the end of a scan.
+    void postProcess() { volume_->processDuplicateEntries(); }
+
+    ScannedTree tree() const;
+    const NewDir* find(const std::string& path) const;
+    // The file's bytes as the saving reads them: its extents from the device, cut to its size.
+    std::vector<uint8_t> bytesOf(const NewDir* file) const;
+
+private:
+    InMemoryDevice device_;
+    RecordingController controller_;
+    std::shared_ptr<Volume> volume_;
+};
+
+// What a builder volume holds, as a scanned tree: every entry below the root folder by path.
+ScannedTree expectedTree(const HfsImageLayout& layout);
