@@ -3,11 +3,13 @@
 #include "HfsScanSupport.h"
 #include "NewDirStore.h"
 #include "TempDir.h"
+#include "Utf16.h"
 
 #include "BigEndianBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -273,6 +275,130 @@ INSTANTIATE_TEST_SUITE_P(Ways, HfsNormalScanBrokenChain,
                     breakIndexNode(d, n);
             },
             true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- damage ----
+
+struct Damage {
+    const char* name;
+    std::function<void(HfsDamage&, const HfsTreeLayout&)> apply;
+    // Every entry is still found; otherwise those whose record lies in the fourth leaf may
+    // be missing (and the folders below a missing folder).
+    bool complete;
+    bool failFourthLeafRead = false;
+};
+
+class HfsNormalScanDamage : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(HfsNormalScanDamage, EndsWithATreeAndLosesNoOtherFile)
+{
+    const Damage& d = GetParam();
+    HfsImageBuilder b;
+    b.setNodeSize(HfsTree::Catalog, 512).setTreeShape(HfsTree::Catalog, {.depth = 3, .leafRecordLimit = 3, .indexRecordLimit = 6});
+    Contents contents = populate(b);
+    std::vector<uint8_t> dry;
+    const HfsTreeLayout undamaged = b.build(dry).catalog;
+    d.apply(b.damage(), undamaged);
+    HfsImageLayout layout;
+    std::vector<uint8_t> bytes;
+    layout = b.build(bytes);
+    const uint32_t damagedLeaf = layout.catalog.leafNodes.at(3);
+    ScannedImage image(std::move(bytes), 512);
+    if (d.failFourthLeafRead)
+        image.device().failBytes(ScannedImage::kDisk, *layout.nodeOffset(layout.catalog, damagedLeaf), 512);
+
+    ASSERT_TRUE(image.scan());
+    ScannedTree got = image.tree();
+    EXPECT_EQ(nodesBelow(image.volume().dirRoot), got.size()) << "no entry is made twice";
+    if (d.complete) {
+        EXPECT_EQ(got, expectedTree(layout));
+        expectContents(image, contents);
+        return;
+    }
+    const ScannedTree want = expectedTree(layout);
+    for (const HfsEntryLayout& e : layout.entries) {
+        if (e.folder || e.catalogLeaf == damagedLeaf)
+            continue;
+        std::string name = Utf16::toUtf8(e.name);
+        auto at = std::find_if(want.begin(), want.end(), [&](const auto& w) {
+            return !w.second.folder && w.second.extents == e.data.extents;
+        });
+        ASSERT_NE(at, want.end());
+        const std::string& path = at->first;
+        const std::string lost = "Lost Files/" + name;
+        ASSERT_TRUE(got.count(path) || got.count(lost)) << path << " is lost";
+        const NewDir* file = image.find(got.count(path) ? path : lost);
+        EXPECT_EQ(image.bytesOf(file), contents.at(path)) << path;
+    }
+    for (const auto& [path, e] : got)
+        if (!e.folder && path.rfind("Lost Files/", 0) != 0) {
+            EXPECT_EQ(e, want.at(path)) << path;
+        }
+}
+
+void setFLink(HfsDamage& d, uint32_t node, uint32_t to)
+{
+    d.editNode(HfsTree::Catalog, HfsNodeRef::node(node), [to](std::span<uint8_t> n) { BigEndianBytes::put32(n, 0, to); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, HfsNormalScanDamage,
+    ::testing::Values(
+        Damage{"leafLinkCycle", [](HfsDamage& d, const HfsTreeLayout&) { d.linkLeafBack(HfsTree::Catalog, 5, 1); }, true},
+        Damage{"leafLinkToNowhere",
+            [](HfsDamage& d, const HfsTreeLayout&) { d.setLeafLink(HfsTree::Catalog, 4, 0x7FFFFFF0); }, true},
+        Damage{"leafLinkToTheRoot",
+            [](HfsDamage& d, const HfsTreeLayout& t) { d.setLeafLink(HfsTree::Catalog, 4, t.rootNode); }, true},
+        Damage{"level2Cycle",
+            [](HfsDamage& d, const HfsTreeLayout& t) {
+                d.breakLeafLink(HfsTree::Catalog, 1);
+                setFLink(d, t.indexLevels[0][1], t.indexLevels[0][0]);
+            },
+            true},
+        Damage{"indexChildPointersOutside",
+            [](HfsDamage& d, const HfsTreeLayout& t) {
+                d.breakLeafLink(HfsTree::Catalog, 1);
+                d.editNode(HfsTree::Catalog, HfsNodeRef::node(t.indexLevels[0][0]), [](std::span<uint8_t> n) {
+                    // the first record's key length, then its child pointer
+                    size_t r = size_t(n[n.size() - 2]) << 8 | n[n.size() - 1];
+                    size_t key = size_t(n[r]) << 8 | n[r + 1];
+                    BigEndianBytes::put32(n, r + 2 + key, 0xFFFFFF00);
+                });
+            },
+            true},
+        Damage{"destroyedPrimaryHeader", [](HfsDamage& d, const HfsTreeLayout&) { d.destroyPrimaryHeader(); }, true},
+        Damage{"recordCountPastTheNode",
+            [](HfsDamage& d, const HfsTreeLayout&) { d.setRecordCount(HfsTree::Catalog, HfsNodeRef::leaf(3), 0xFFFF); },
+            false},
+        Damage{"recordCountJustPastTheNode",
+            [](HfsDamage& d, const HfsTreeLayout&) {
+                d.setRecordCount(HfsTree::Catalog, HfsNodeRef::leaf(3), (512 - 14) / 2 + 1);
+            },
+            false},
+        Damage{"recordOffsetOutsideTheNode",
+            [](HfsDamage& d, const HfsTreeLayout&) {
+                d.setRecordOffset(HfsTree::Catalog, HfsNodeRef::leaf(3), 0, 0xFFF0);
+            },
+            false},
+        Damage{"recordOffsetIntoTheTable",
+            [](HfsDamage& d, const HfsTreeLayout&) { d.setRecordOffset(HfsTree::Catalog, HfsNodeRef::leaf(3), 1, 508); },
+            false},
+        Damage{"keyLengthTooShort",
+            [](HfsDamage& d, const HfsTreeLayout&) { d.setKeyLength(HfsTree::Catalog, HfsNodeRef::leaf(3), 1, 4); },
+            false},
+        Damage{"keyLengthTooLong",
+            [](HfsDamage& d, const HfsTreeLayout&) { d.setKeyLength(HfsTree::Catalog, HfsNodeRef::leaf(3), 1, 600); },
+            false},
+        Damage{"keyLengthPastTheNode",
+            [](HfsDamage& d, const HfsTreeLayout&) { d.setKeyLength(HfsTree::Catalog, HfsNodeRef::leaf(3), 2, 480); },
+            false},
+        Damage{"nameLongerThanItsKey",
+            [](HfsDamage& d, const HfsTreeLayout&) {
+                d.editNode(HfsTree::Catalog, HfsNodeRef::leaf(3), [](std::span<uint8_t> n) {
+                    BigEndianBytes::put16(n, 14 + 6, 200);
+                });
+            },
+            false},
+        Damage{"failedLeafRead", [](HfsDamage&, const HfsTreeLayout&) {}, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,174 @@
+#include "BTreeTableClass.h"
+#include "BTreeTableClassOrph.h"
+#include "HfsImageBuilder.h"
+#include "HfsScanSupport.h"
+#include "NewDirStore.h"
+#include "RecordingController.h"
+#include "TestTrees.h"
+#include "Utf16.h"
+#include "Volume.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::vector<uint8_t> data(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> out(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = uint8_t(seed + i);
+    return out;
+}
+
+std::unique_ptr<ScannedImage> scan(const HfsImageBuilder& b)
+{
+    std::vector<uint8_t> image;
+    b.build(image);
+    auto scanned = std::make_unique<ScannedImage>(std::move(image), 512);
+    EXPECT_TRUE(scanned->scan());
+    return scanned;
+}
+
+TEST(OrphanEntries, EntriesReadBeforeTheirFolderAndFilesWithoutOneArePlaced)
+{
+    HfsImageBuilder b;
+    auto nine = b.addFolder(HfsImageBuilder::root, "Nine", {.cnid = 900});
+    // Keyed by parent 500, the files come before their folder's own record (parent 900).
+    auto five = b.addFolder(nine, "Five", {.cnid = 500});
+    b.addFile(five, "a.txt", data(5000, 1));
+    b.addFile(five, "b.txt", data(10, 2));
+    b.addFile(HfsImageBuilder::root, "stray.txt", data(20, 3), {.parentID = 4000});
+    b.addFile(HfsImageBuilder::root, "stray.txt", data(30, 4), {.parentID = 4002});
+    auto gone = b.addFolder(HfsImageBuilder::root, "Gone", {.cnid = 800, .parentID = 4001});
+    b.addFile(gone, "inside.txt", data(40, 5));
+    auto image = scan(b);
+    const Volume& v = image->volume();
+    EXPECT_EQ(v.orphEntriesTotal, 6u);
+
+    ScannedTree tree = image->tree();
+    std::vector<std::string> paths;
+    for (const auto& [path, e] : tree)
+        paths.push_back(path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Lost Files", "Lost Files/inside.txt", "Lost Files/stray.txt",
+                         "Lost Files/stray_.txt", "Nine", "Nine/Five", "Nine/Five/a.txt", "Nine/Five/b.txt"}));
+    EXPECT_EQ(image->bytesOf(image->find("Nine/Five/a.txt")), data(5000, 1));
+    EXPECT_EQ(image->bytesOf(image->find("Lost Files/stray_.txt")).size(), 30u);
+    EXPECT_EQ(image->bytesOf(image->find("Lost Files/inside.txt")), data(40, 5));
+    for (const char* lost : {"Lost Files", "Lost Files/inside.txt", "Lost Files/stray.txt"})
+        EXPECT_TRUE(tree[lost].deleted) << lost;
+    EXPECT_FALSE(tree["Nine/Five/a.txt"].deleted);
+
+    // Totals of every folder above a placed entry.
+    const NewDir* nineNode = image->find("Nine");
+    EXPECT_EQ(nineNode->fileCount, 2u);
+    EXPECT_EQ(nineNode->childrenCount, 3u);
+    EXPECT_EQ(nineNode->fileSize, 5010u);
+    EXPECT_EQ(v.dirRoot->fileCount, 5u);
+    EXPECT_EQ(v.dirRoot->fileSize, 5100u);
+    EXPECT_EQ(v.dirRoot->childrenCount, 8u);
+    EXPECT_EQ(v.dirLostFiles, image->find("Lost Files"));
+    // "Gone" stays out of the tree, kept by the Volume.
+    ASSERT_NE(v.dirUnplacedOrphans, nullptr);
+    EXPECT_EQ(NewDirStore::fileNameOfDir(v.dirUnplacedOrphans->childrenList->dir), u"Gone");
+    EXPECT_EQ(v.dirUnplacedOrphans->childrenList->dir->childrenArrayCount, 0u);
+}
+
+TEST(OrphanEntries, FoldersThatAreEachOthersParentMakeNoCycle)
+{
+    HfsImageBuilder b;
+    auto a = b.addFolder(HfsImageBuilder::root, "A", {.cnid = 600, .parentID = 700});
+    auto bb = b.addFolder(HfsImageBuilder::root, "B", {.cnid = 700, .parentID = 600});
+    auto c = b.addFolder(a, "C", {.cnid = 610});
+    b.addFile(a, "f", data(1, 1));
+    b.addFile(bb, "g", data(2, 2));
+    b.addFile(c, "h", data(3, 3));
+    auto self = b.addFolder(HfsImageBuilder::root, "Self", {.cnid = 650, .parentID = 650});
+    b.addFile(self, "s", data(4, 4));
+    auto image = scan(b);
+
+    std::vector<std::string> paths;
+    for (const auto& [path, e] : image->tree())
+        paths.push_back(path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Lost Files", "Lost Files/f", "Lost Files/g", "Lost Files/h",
+                         "Lost Files/s"}));
+    for (const NewDir* kept : NewDirStore::children(image->volume().dirUnplacedOrphans))
+        for (const NewDir* up = kept; up; up = up->pndirPointer)
+            ASSERT_NE(up->pndirPointer, kept) << "a folder above itself";
+}
+
+// The advanced scan's two runs over entries made by hand, as the fragment search files them.
+class AdvancedScanRuns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        volume.btree = std::make_shared<BTreeTableClass>();
+        volume.btreeAdvScan = volume.btree;
+        volume.btreeOrphAdvScanEntries = std::make_shared<BTreeTableClassOrph>();
+        volume.dirRoot = root.get();
+        root->btree = volume.btree.get();
+        volume.btree->insert(ItemType(2, root.get()));
+        volume.sizeInSect = 1 << 20;
+        volume.blockSize = 8;
+    }
+    NewDir* entry(uint16_t type, uint32_t id, uint32_t parent, const std::u16string& name, uint64_t size = 0)
+    {
+        NewDir* n = makeNode(type, name, id);
+        n->parentID = parent;
+        n->fileSize = size;
+        n->fileCount = type == kNewDirFile ? 1 : 0;
+        if (type == kNewDirFile && size)
+            NewDirStore::addDataExtStartBlock(100, 1, n);
+        volume.btreeOrphAdvScanEntries->insert(ItemTypeOrph(id, n));
+        ++volume.orphAdvScanEntriesTotal;
+        return n;
+    }
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> out;
+        std::function<void(const NewDir*, const std::string&)> walk = [&](const NewDir* f, const std::string& at) {
+            for (NewDir* child : NewDirStore::children(f)) {
+                out.push_back(at + Utf16::toUtf8(NewDirStore::fileNameView(child)));
+                walk(child, out.back() + "/");
+            }
+        };
+        walk(root.get(), "");
+        return out;
+    }
+
+    RecordingController controller;
+    Tree root = makeRoot();
+    Volume volume;
+};
+
+TEST_F(AdvancedScanRuns, FoldersGoUnderLostFoldersAndFilesUnderLostFiles)
+{
+    entry(kNewDirFolder, 100, 1234, u"F1");
+    entry(kNewDirFolder, 101, 1234, u"F2");
+    entry(kNewDirFile, 200, 100, u"x", 10);
+    NewDir* empty = entry(kNewDirFile, 201, 999, u"z", 0);
+    entry(kNewDirFile, 202, 300, u"y", 5);
+    entry(kNewDirFolder, 300, 301, u"P");
+    entry(kNewDirFolder, 301, 300, u"Q");
+    entry(kNewDirFile, 203, 4444, u"w", 7);
+
+    volume.processOrphanAdvScanEntriesWithIncrement(true, false);
+    volume.processOrphanAdvScanEntriesRun2WithIncrement(true, false);
+
+    EXPECT_EQ(paths(), (std::vector<std::string>{"Lost Files", "Lost Files/w", "Lost Folders",
+                           "Lost Folders/LostFolder1234", "Lost Folders/LostFolder1234/F1",
+                           "Lost Folders/LostFolder1234/F1/x", "Lost Folders/LostFolder1234_",
+                           "Lost Folders/LostFolder1234_/F2", "Lost Folders/LostFolder300",
+                           "Lost Folders/LostFolder300/Q", "Lost Folders/LostFolder300/Q/P",
+                           "Lost Folders/LostFolder300/Q/P/y"}));
+    // Lost Files 1; P; two folders each for F1, F2 and Q.
+    EXPECT_EQ(volume.folderCount, 8u);
+    EXPECT_EQ(volume.fileCount, 3u);
+    EXPECT_EQ(volume.dataSize, 22u);
+    EXPECT_EQ(root->fileCount, 3u);
+    // A file of size 0 is not placed; the Volume keeps it.
+    EXPECT_EQ(empty->pndirPointer, volume.dirUnplacedOrphans);
+}
+
+} // namespace
