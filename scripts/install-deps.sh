@@ -30,6 +30,7 @@ packages=(
     libjpeg-turbo-progs
     clang
     libclang-rt-dev
+    sleuthkit
 )
 
 missing=()

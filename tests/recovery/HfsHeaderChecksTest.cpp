@@ -17,6 +17,8 @@ struct HeaderCase {
     bool headerFound;
     bool treesSound;
     uint32_t sectorSize = 512;
+    uint64_t volumeStart = 0; // sectors of a partition map before the volume
+    bool viaFillVIB = false;  // the reading of a mounted volume's header, which gives no verdict
 };
 
 class HfsHeaderChecks : public ::testing::TestWithParam<HeaderCase> {};
@@ -32,13 +34,19 @@ TEST_P(HfsHeaderChecks, FindTheHeaderAndJudgeTheTrees)
     HfsImageLayout layout = b.build(image);
     if (c.edit)
         c.edit(image);
-    ScannedImage scanned(std::move(image), c.sectorSize);
+    image.insert(image.begin(), c.volumeStart * c.sectorSize, 0);
+    ScannedImage scanned(std::move(image), c.sectorSize, c.volumeStart);
     Volume& v = scanned.volume();
 
-    ASSERT_EQ(v.initializeVIB(), c.headerFound);
+    if (c.viaFillVIB) {
+        v.fillVIB();
+        EXPECT_EQ(v.totalBlocks, layout.totalBlocks);
+    } else {
+        ASSERT_EQ(v.initializeVIB(), c.headerFound);
+    }
     if (!c.headerFound)
         return;
-    EXPECT_EQ(v.HPlusVolStart, layout.volumeStartSector());
+    EXPECT_EQ(v.HPlusVolStart, c.volumeStart + layout.volumeStartSector());
     EXPECT_EQ(v.blockSize, int32_t(4096 / c.sectorSize));
     ASSERT_EQ(v.checkCatalogAndExtentsFile(), c.treesSound);
     if (!c.treesSound)
@@ -70,6 +78,9 @@ auto none = [](HfsImageBuilder&) {};
 
 INSTANTIATE_TEST_SUITE_P(Cases, HfsHeaderChecks,
     ::testing::Values(HeaderCase{"plain", none, {}, true, true},
+        HeaderCase{"partitionAt2048", none, {}, true, true, 512, 2048},
+        HeaderCase{"mountedVolume", none, {}, true, true, 512, 0, true},
+        HeaderCase{"mountedWrappedVolume", [](HfsImageBuilder& b) { b.enableWrapper(); }, {}, true, true, 512, 0, true},
         HeaderCase{"alternateHeader", [](HfsImageBuilder& b) { b.damage().destroyPrimaryHeader(); }, {}, true, true},
         HeaderCase{"alternateHeaderOf4096ByteSectors", [](HfsImageBuilder& b) { b.damage().destroyPrimaryHeader(); },
             {}, true, true, 4096},

@@ -1,0 +1,195 @@
+// The normal scan of a built HFS+ volume of 1,000,000 files in 10,000 folders: files a second
+// and peak memory, beside `fls -r` of The Sleuth Kit listing the same image. The sparse image
+// is built in a child process (so the builder's memory stays out of the scan's peak) in the
+// temporary folder, or in VYN_BENCH_DIR, and removed at exit. Build in a Release tree with
+// -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
+#include "DevicePolicy.h"
+#include "HfsImageBuilder.h"
+#include "NewDirStore.h"
+#include "Volume.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr uint32_t kFolders = 10'000;
+constexpr uint32_t kFilesPerFolder = 100;
+constexpr uint32_t kSector = 512;
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The image, made on first use and removed at exit.
+class BenchVolume {
+public:
+    static BenchVolume& get()
+    {
+        static BenchVolume volume;
+        return volume;
+    }
+    const std::string& path() const { return path_; }
+    uint64_t sectors() const { return std::filesystem::file_size(path_) / kSector; }
+    double buildSeconds() const { return buildSeconds_; }
+    ~BenchVolume() { std::filesystem::remove(path_); }
+
+private:
+    BenchVolume()
+    {
+        const char* dir = std::getenv("VYN_BENCH_DIR");
+        std::filesystem::path folder = dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+        std::string pattern = (folder / "vyn-hfs-bench-XXXXXX").string();
+        int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            throw std::runtime_error("cannot make the benchmark image");
+        ::close(fd);
+        path_ = pattern;
+        auto start = std::chrono::steady_clock::now();
+        pid_t child = ::fork();
+        if (child == 0) {
+            int status = 0;
+            try {
+                build(path_);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "building the image failed: %s\n", e.what());
+                status = 1;
+            }
+            std::_Exit(status);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("cannot build the benchmark image");
+        buildSeconds_ = seconds(start);
+        DevicePolicy::setAcceptImageFiles(true);
+    }
+
+    // Each file one block of a few bytes, so the image is sparse apart from its B-trees.
+    static void build(const std::string& path)
+    {
+        HfsImageBuilder b;
+        b.setVolumeName("Bench");
+        for (uint32_t f = 0; f < kFolders; ++f) {
+            auto folder = b.addFolder(HfsImageBuilder::root, "folder" + std::to_string(f));
+            for (uint32_t i = 0; i < kFilesPerFolder; ++i)
+                b.addFile(folder, "IMG_" + std::to_string(i) + ".jpg", {uint8_t(i), uint8_t(f), 0xFF, 0xD8});
+        }
+        b.build(path);
+    }
+
+    std::string path_;
+    double buildSeconds_ = 0;
+};
+
+double gScanSeconds = 0;
+double gListSeconds = 0;
+
+// The normal tree scan's steps, as the tree scan thread runs them.
+void scan(Volume& v)
+{
+    if (!v.initializeVIB() || !v.checkCatalogAndExtentsFile())
+        throw std::runtime_error("the benchmark volume's headers fail their checks");
+    if (v.catTreeDepth >= 2)
+        v.enumerateLevel2IndexNodes();
+    if (v.leafNodePointerArray && (v.leafNodePointerArray->empty() || v.level2IndexNodeHasProblems))
+        v.searchForLevel2IndexNodes();
+    if (v.level2IndexNodeHasProblems)
+        v.searchForLeafNodes();
+    v.makeTree();
+    if (v.orphEntriesTotal)
+        v.processOrphanEntriesWithIncrement(false, false);
+}
+
+void BM_NormalScan(benchmark::State& state)
+{
+    BenchVolume& image = BenchVolume::get();
+    for (auto _ : state) {
+        Volume v;
+        v.initWithDictionary(Dict::make({{"Path", image.path()}, {"Preferred Block Size", Value::integer(kSector)},
+            {"Volume Name", "Bench"}, {"Volume Size In Sectors", Value::unsignedInteger(image.sectors())},
+            {"Volume Start", Value::unsignedInteger(0)}, {"Volume Scan Type", Value::integer(0)},
+            {"Content", "Apple_HFS"}}));
+        v.resetSigArraysAndBtreesAndOthers();
+        const size_t heapBefore = mallinfo2().uordblks;
+        auto start = std::chrono::steady_clock::now();
+        scan(v);
+        gScanSeconds = seconds(start);
+        const size_t heapAfter = mallinfo2().uordblks;
+        state.SetIterationTime(gScanSeconds);
+        state.counters["files"] = double(v.fileCount);
+        state.counters["folders"] = double(v.folderCount);
+        state.counters["files/s"] = double(v.fileCount) / gScanSeconds;
+        state.counters["tree B/file"] = double(heapAfter - heapBefore) / double(v.fileCount ? v.fileCount : 1);
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak MiB"] = double(usage.ru_maxrss) / 1024.0;
+        state.PauseTiming();
+        NewDirStore::freeNDir(v.dirRoot);
+        v.dirRoot = nullptr;
+        state.ResumeTiming();
+    }
+}
+
+// `fls -r` of the same image, its output thrown away; its own peak memory beside.
+void BM_FlsListing(benchmark::State& state)
+{
+    BenchVolume& image = BenchVolume::get();
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        std::string program = "fls", recursive = "-r", file = image.path();
+        char* argv[] = {program.data(), recursive.data(), file.data(), nullptr};
+        auto start = std::chrono::steady_clock::now();
+        pid_t child = 0;
+        int spawned = ::posix_spawnp(&child, "fls", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)
+            || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("fls failed or is missing (Debian package sleuthkit)");
+            return;
+        }
+        gListSeconds = seconds(start);
+        state.SetIterationTime(gListSeconds);
+        state.counters["files/s"] = double(kFolders) * kFilesPerFolder / gListSeconds;
+        state.counters["peak MiB"] = double(usage.ru_maxrss) / 1024.0;
+    }
+}
+
+// The listing runs first: a child's peak memory starts from its parent's at the spawn.
+BENCHMARK(BM_FlsListing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalScan)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::printf("building %u files in %u folders...\n", kFolders * kFilesPerFolder, kFolders);
+    std::fflush(stdout);
+    std::printf("image built in %.1f s: %s\n", BenchVolume::get().buildSeconds(), BenchVolume::get().path().c_str());
+    benchmark::RunSpecifiedBenchmarks();
+    if (gScanSeconds > 0 && gListSeconds > 0)
+        std::printf("normal scan %.2f s, fls -r %.2f s: the scan takes %.2f of the listing's time\n", gScanSeconds,
+            gListSeconds, gScanSeconds / gListSeconds);
+    benchmark::Shutdown();
+    return 0;
+}
