@@ -3,6 +3,7 @@
 // is built in a child process (so the builder's memory stays out of the scan's peak) in the
 // temporary folder, or in VYN_BENCH_DIR, and removed at exit. Build in a Release tree with
 // -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
+#include "CatalogNodeSearch.h"
 #include "DevicePolicy.h"
 #include "HfsImageBuilder.h"
 #include "NewDirStore.h"
@@ -105,12 +106,7 @@ void scan(Volume& v)
 {
     if (!v.initializeVIB() || !v.checkCatalogAndExtentsFile())
         throw std::runtime_error("the benchmark volume's headers fail their checks");
-    if (v.catTreeDepth >= 2)
-        v.enumerateLevel2IndexNodes();
-    if (v.leafNodePointerArray && (v.leafNodePointerArray->empty() || v.level2IndexNodeHasProblems))
-        v.searchForLevel2IndexNodes();
-    if (v.level2IndexNodeHasProblems)
-        v.searchForLeafNodes();
+    CatalogNodeSearch(v).runSearches();
     v.makeTree();
     if (v.orphEntriesTotal)
         v.processOrphanEntriesWithIncrement(false, false);

@@ -8,6 +8,19 @@ namespace {
 constexpr size_t kDescriptorBytes = sizeof(BTNodeDescriptor_);
 constexpr std::u16string_view kDesktopStore = u".DS_Store";
 
+// A whole typed record inside the limit; in total mode also with its dates and identifier.
+template <class T>
+std::optional<T> wholeRecord(const BTNodeView& node, uint16_t index, size_t recordAt, size_t limit, bool total,
+    std::optional<T> (BTNodeView::*read)(uint16_t) const, uint32_t T::*id)
+{
+    if (recordAt + sizeof(T) > limit)
+        return std::nullopt;
+    std::optional<T> record = (node.*read)(index);
+    if (record && total && (!record->accessDate || !record->contentModDate || !record->createDate || !((*record).*id)))
+        return std::nullopt;
+    return record;
+}
+
 bool forkFits(const HFSPlusForkData_& fork, uint64_t blockBytes)
 {
     uint64_t blocksNeeded = fork.logicalSize / blockBytes + (fork.logicalSize % blockBytes != 0);
@@ -69,25 +82,16 @@ std::optional<CatalogLeafRecord> CatalogLeafRecord::read(const BTNodeView& node,
         return std::nullopt;
 
     if (type == kHFSPlusFolderRecord) {
-        std::optional<HFSPlusCatalogFolder_> folder;
-        if (recordAt + sizeof(HFSPlusCatalogFolder_) <= limit)
-            folder = node.catalogFolder(index);
+        auto folder = wholeRecord(node, index, recordAt, limit, total, &BTNodeView::catalogFolder,
+            &HFSPlusCatalogFolder_::folderID);
         if (!folder)
-            return std::nullopt;
-        if (total && (!folder->accessDate || !folder->contentModDate || !folder->createDate || !folder->folderID))
             return std::nullopt;
         out.isFolder = true;
         out.folder = *folder;
         return out;
     }
-    std::optional<HFSPlusCatalogFile_> file;
-    if (recordAt + sizeof(HFSPlusCatalogFile_) <= limit)
-        file = node.catalogFile(index);
-    if (!file)
-        return std::nullopt;
-    if (total && (!file->accessDate || !file->contentModDate || !file->createDate || !file->fileID))
-        return std::nullopt;
-    if (!forkSizesFit(*file, bounds))
+    auto file = wholeRecord(node, index, recordAt, limit, total, &BTNodeView::catalogFile, &HFSPlusCatalogFile_::fileID);
+    if (!file || !forkSizesFit(*file, bounds))
         return std::nullopt;
     out.file = *file;
     return out;

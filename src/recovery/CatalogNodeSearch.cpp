@@ -156,6 +156,16 @@ void CatalogNodeSearch::searchForLeafNodes()
     });
 }
 
+void CatalogNodeSearch::runSearches()
+{
+    if (v_.catTreeDepth >= 2)
+        enumerateLevel2IndexNodes();
+    if (v_.leafNodePointerArray && (v_.leafNodePointerArray->empty() || v_.level2IndexNodeHasProblems))
+        searchForLevel2IndexNodes();
+    if (v_.level2IndexNodeHasProblems)
+        searchForLeafNodes();
+}
+
 bool CatalogNodeSearch::sectorIsInCatalogFile(const Volume& v, uint64_t sector)
 {
     if (!v.catalogExt.empty())

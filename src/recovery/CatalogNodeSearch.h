@@ -27,6 +27,10 @@ public:
     void searchForLevel2IndexNodes();
     // Every node of the catalog file that tests as a leaf, in file order.
     void searchForLeafNodes();
+    // The three as the scan threads run them after the header checks: the enumeration when
+    // the tree has an index level 2, the level-2 search when the enumeration found nothing
+    // or a damaged level, the search for leaves when the index was damaged.
+    void runSearches();
 
     // Whether the sector lies in the catalog file (catalogExt, else catalogExtAsPerVIB), or
     // in one of the extents (allocation blocks of the volume).

@@ -27,12 +27,17 @@ void copyFrom(const std::vector<uint8_t>& sector, uint32_t byte, T& into)
         std::memcpy(&into, sector.data() + byte, std::min(sizeof(T), sector.size() - byte));
 }
 
-template <class Descriptors>
-void appendListed(const Descriptors& from, std::vector<Extent>& to)
+// The fork's header extents whose startBlock is not 0 (a 0 one is passed over, not an end),
+// appended; their blocks.
+uint64_t appendListed(const HFSPlusForkData_& fork, std::vector<Extent>& to)
 {
-    for (const HFSPlusExtentDescriptor_& d : from)
-        if (d.startBlock != 0)
+    uint64_t blocks = 0;
+    for (const HFSPlusExtentDescriptor_& d : fork.extents)
+        if (d.startBlock != 0) {
             to.emplace_back(d.startBlock, d.blockCount);
+            blocks += d.blockCount;
+        }
+    return blocks;
 }
 
 } // namespace
@@ -88,20 +93,8 @@ bool HfsHeaderChecks::initializeVIB()
     const uint64_t H = kHeaderByte / bps;
     const uint32_t O = kHeaderByte % bps;
 
-    const uint64_t first = v_.vibAtSector ? v_.vibAtSector : S + H;
-    readSector(first);
-    takeMDB(O);
-    if (isHfsPlusSignature(v_.mdb.drSigWord)) {
-        v_.HPlusVolStart = S;
-        takeVIB(O);
-        return isHfsPlusSignature(v_.vib.signature) && takeBlockSize();
-    }
-    if (v_.mdb.drSigWord == kHFSSigWord)
-        return wrapperSteps();
-
-    uint64_t sector = 0;
-    uint32_t byte = 0;
-    if (alternatePosition(S, v_.sizeInSect, sector, byte)) {
+    // A plain header or a wrapper at the position gives the verdict; anything else, none.
+    auto headerAt = [&](uint64_t sector, uint32_t byte) -> std::optional<bool> {
         readSector(sector);
         takeMDB(byte);
         if (isHfsPlusSignature(v_.mdb.drSigWord)) {
@@ -111,7 +104,15 @@ bool HfsHeaderChecks::initializeVIB()
         }
         if (v_.mdb.drSigWord == kHFSSigWord)
             return wrapperSteps();
-    }
+        return std::nullopt;
+    };
+    if (std::optional<bool> primary = headerAt(v_.vibAtSector ? v_.vibAtSector : S + H, O))
+        return *primary;
+    uint64_t sector = 0;
+    uint32_t byte = 0;
+    if (alternatePosition(S, v_.sizeInSect, sector, byte))
+        if (std::optional<bool> alternate = headerAt(sector, byte))
+            return *alternate;
     v_.HPlusVolStart = S;
     return false;
 }
@@ -186,7 +187,7 @@ bool HfsHeaderChecks::checkCatalogAndExtentsFile()
         ScanProgress::send({{"Progress Status", status}, {"Stop Animation", Value::boolean(true)}});
     };
 
-    appendListed(v_.vib.extentsFile.extents, v_.extentsExt);
+    appendListed(v_.vib.extentsFile, v_.extentsExt);
     std::optional<BTHeaderRecord> extents = readTreeHeader(v_.extentsExt);
     if (!extents) {
         done("Checking Extents File ... done");
@@ -197,13 +198,7 @@ bool HfsHeaderChecks::checkCatalogAndExtentsFile()
     done("Checking Extents File ... done");
     ScanProgress::send({{"Progress Status", "Checking Catalog File ..."}, {"Start Animation", Value::boolean(true)}});
 
-    uint64_t listedBlocks = 0;
-    for (const HFSPlusExtentDescriptor_& d : v_.vib.catalogFile.extents) {
-        if (d.startBlock == 0)
-            continue;
-        v_.catalogExt.emplace_back(d.startBlock, d.blockCount);
-        listedBlocks += d.blockCount;
-    }
+    const uint64_t listedBlocks = appendListed(v_.vib.catalogFile, v_.catalogExt);
     std::optional<BTHeaderRecord> catalog = readTreeHeader(v_.catalogExt);
     if (!catalog) {
         done("Checking Catalog File ... done");
@@ -215,13 +210,7 @@ bool HfsHeaderChecks::checkCatalogAndExtentsFile()
     v_.leafRecords = catalog->leafRecords / 2;
     v_.catTreeDepth = catalog->treeDepth;
 
-    const uint32_t totalBlocks = v_.vib.catalogFile.totalBlocks;
-    if (listedBlocks < totalBlocks) {
-        std::optional<std::vector<Extent>> more =
-            extentsForID(v_, kHFSCatalogFileID, 0, uint32_t(listedBlocks), totalBlocks);
-        if (more)
-            v_.catalogExt.insert(v_.catalogExt.end(), more->begin(), more->end());
-    }
+    appendOverflow(kHFSCatalogFileID, v_.vib.catalogFile, listedBlocks, v_.catalogExt);
     return true;
 }
 
@@ -237,26 +226,23 @@ void HfsHeaderChecks::getCatalogExtFromVIB()
 
 void HfsHeaderChecks::fillAllocationExt()
 {
-    appendListed(v_.vib.extentsFile.extents, v_.extentsExt);
+    appendListed(v_.vib.extentsFile, v_.extentsExt);
     checkAllocationFile();
 }
 
 void HfsHeaderChecks::checkAllocationFile()
 {
-    uint64_t listedBlocks = 0;
-    for (const HFSPlusExtentDescriptor_& d : v_.vib.allocationFile.extents) {
-        if (d.startBlock == 0)
-            continue;
-        v_.allocationExt.emplace_back(d.startBlock, d.blockCount);
-        listedBlocks += d.blockCount;
-    }
-    const uint32_t totalBlocks = v_.vib.allocationFile.totalBlocks;
-    if (listedBlocks < totalBlocks) {
-        std::optional<std::vector<Extent>> more =
-            extentsForID(v_, kHFSAllocationFileID, 0, uint32_t(listedBlocks), totalBlocks);
-        if (more)
-            v_.allocationExt.insert(v_.allocationExt.end(), more->begin(), more->end());
-    }
+    const uint64_t listedBlocks = appendListed(v_.vib.allocationFile, v_.allocationExt);
+    appendOverflow(kHFSAllocationFileID, v_.vib.allocationFile, listedBlocks, v_.allocationExt);
+}
+
+void HfsHeaderChecks::appendOverflow(uint32_t fileID, const HFSPlusForkData_& fork, uint64_t listedBlocks,
+    std::vector<Extent>& to) const
+{
+    if (listedBlocks >= fork.totalBlocks)
+        return;
+    if (std::optional<std::vector<Extent>> more = extentsForID(v_, fileID, 0, uint32_t(listedBlocks), fork.totalBlocks))
+        to.insert(to.end(), more->begin(), more->end());
 }
 
 std::optional<std::vector<Extent>> HfsHeaderChecks::extentsForID(const Volume& v, uint32_t fileID, uint8_t fork,

@@ -2,6 +2,7 @@
 
 #include "BTHeaderRecord.h"
 #include "Extent.h"
+#include "HFSPlusForkData_.h"
 
 #include <cstdint>
 #include <optional>
@@ -61,6 +62,10 @@ private:
     // The header record of a B-tree file whose first extent starts the list, when its
     // header node passes the test and its node size is a sector or more.
     std::optional<BTHeaderRecord> readTreeHeader(const std::vector<Extent>& extents);
+    // The data fork's extents past the listedBlocks of its header extents, from the
+    // extents-overflow tree, when those fall short of its block count.
+    void appendOverflow(uint32_t fileID, const HFSPlusForkData_& fork, uint64_t listedBlocks,
+        std::vector<Extent>& to) const;
 
     Volume& v_;
     std::vector<uint8_t> sector_;

@@ -18,14 +18,6 @@ namespace {
 
 using Id = HfsImageBuilder::EntryId;
 
-std::vector<uint8_t> pattern(size_t size, uint8_t seed)
-{
-    std::vector<uint8_t> out(size);
-    for (size_t i = 0; i < size; ++i)
-        out[i] = uint8_t(seed + i * 7 + i / 251);
-    return out;
-}
-
 std::vector<uint8_t> bytes(const std::string& text)
 {
     return {text.begin(), text.end()};
@@ -47,11 +39,11 @@ Contents populate(HfsImageBuilder& b, uint32_t fragments = 1, size_t extra = 20)
     Id deeper = b.addFolder(deep, "\u65e5\u672c");
     file(HfsImageBuilder::root, "hello.txt", bytes("hi\n"));
     file(HfsImageBuilder::root, "empty", {});
-    file(docs, "Docs/big.bin", pattern(70000, 3));
-    file(docs, "Docs/frag.bin", pattern(fragments * 4096 + 100, 9), {.dataFragments = fragments + 1});
-    file(deep, "Docs/Tief \u00fcber/r.dat", pattern(100, 5), {.resource = pattern(3000, 8)});
+    file(docs, "Docs/big.bin", testBytes(70000, 3));
+    file(docs, "Docs/frag.bin", testBytes(fragments * 4096 + 100, 9), {.dataFragments = fragments + 1});
+    file(deep, "Docs/Tief \u00fcber/r.dat", testBytes(100, 5), {.resource = testBytes(3000, 8)});
     for (size_t i = 0; i < extra; ++i)
-        file(deeper, "Docs/Tief \u00fcber/\u65e5\u672c/n" + std::to_string(i), pattern(i * 300 + 1, uint8_t(i)));
+        file(deeper, "Docs/Tief \u00fcber/\u65e5\u672c/n" + std::to_string(i), testBytes(i * 300 + 1, uint8_t(i)));
     return c;
 }
 

@@ -1,5 +1,6 @@
 #include "HfsScanSupport.h"
 
+#include "CatalogNodeSearch.h"
 #include "NewDirStore.h"
 #include "Utf16.h"
 
@@ -36,12 +37,7 @@ bool ScannedImage::scan()
     Volume& v = *volume_;
     if (!v.initializeVIB() || !v.checkCatalogAndExtentsFile())
         return false;
-    if (v.catTreeDepth >= 2)
-        v.enumerateLevel2IndexNodes();
-    if (v.leafNodePointerArray && (v.leafNodePointerArray->empty() || v.level2IndexNodeHasProblems))
-        v.searchForLevel2IndexNodes();
-    if (v.level2IndexNodeHasProblems)
-        v.searchForLeafNodes();
+    CatalogNodeSearch(v).runSearches();
     if (v.firstLeafNode && v.catNodeSize) {
         v.makeTree();
         if (v.orphEntriesTotal)
@@ -104,6 +100,14 @@ std::vector<uint8_t> ScannedImage::bytesOf(const NewDir* file) const
     }
     if (out.size() > file->fileSize)
         out.resize(size_t(file->fileSize));
+    return out;
+}
+
+std::vector<uint8_t> testBytes(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> out(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = uint8_t(seed + i * 13 + i / 4093);
     return out;
 }
 

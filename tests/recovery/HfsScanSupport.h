@@ -56,5 +56,8 @@ private:
     std::shared_ptr<Volume> volume_;
 };
 
+// size bytes that differ from block to block, from seed.
+std::vector<uint8_t> testBytes(size_t size, uint8_t seed);
+
 // What a builder volume holds, as a scanned tree: every entry below the root folder by path.
 ScannedTree expectedTree(const HfsImageLayout& layout);

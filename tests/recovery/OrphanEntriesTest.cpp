@@ -14,14 +14,6 @@
 
 namespace {
 
-std::vector<uint8_t> data(size_t size, uint8_t seed)
-{
-    std::vector<uint8_t> out(size);
-    for (size_t i = 0; i < size; ++i)
-        out[i] = uint8_t(seed + i);
-    return out;
-}
-
 std::unique_ptr<ScannedImage> scan(const HfsImageBuilder& b)
 {
     std::vector<uint8_t> image;
@@ -37,12 +29,12 @@ TEST(OrphanEntries, EntriesReadBeforeTheirFolderAndFilesWithoutOneArePlaced)
     auto nine = b.addFolder(HfsImageBuilder::root, "Nine", {.cnid = 900});
     // Keyed by parent 500, the files come before their folder's own record (parent 900).
     auto five = b.addFolder(nine, "Five", {.cnid = 500});
-    b.addFile(five, "a.txt", data(5000, 1));
-    b.addFile(five, "b.txt", data(10, 2));
-    b.addFile(HfsImageBuilder::root, "stray.txt", data(20, 3), {.parentID = 4000});
-    b.addFile(HfsImageBuilder::root, "stray.txt", data(30, 4), {.parentID = 4002});
+    b.addFile(five, "a.txt", testBytes(5000, 1));
+    b.addFile(five, "b.txt", testBytes(10, 2));
+    b.addFile(HfsImageBuilder::root, "stray.txt", testBytes(20, 3), {.parentID = 4000});
+    b.addFile(HfsImageBuilder::root, "stray.txt", testBytes(30, 4), {.parentID = 4002});
     auto gone = b.addFolder(HfsImageBuilder::root, "Gone", {.cnid = 800, .parentID = 4001});
-    b.addFile(gone, "inside.txt", data(40, 5));
+    b.addFile(gone, "inside.txt", testBytes(40, 5));
     auto image = scan(b);
     const Volume& v = image->volume();
     EXPECT_EQ(v.orphEntriesTotal, 6u);
@@ -53,9 +45,9 @@ TEST(OrphanEntries, EntriesReadBeforeTheirFolderAndFilesWithoutOneArePlaced)
         paths.push_back(path);
     EXPECT_EQ(paths, (std::vector<std::string>{"Lost Files", "Lost Files/inside.txt", "Lost Files/stray.txt",
                          "Lost Files/stray_.txt", "Nine", "Nine/Five", "Nine/Five/a.txt", "Nine/Five/b.txt"}));
-    EXPECT_EQ(image->bytesOf(image->find("Nine/Five/a.txt")), data(5000, 1));
+    EXPECT_EQ(image->bytesOf(image->find("Nine/Five/a.txt")), testBytes(5000, 1));
     EXPECT_EQ(image->bytesOf(image->find("Lost Files/stray_.txt")).size(), 30u);
-    EXPECT_EQ(image->bytesOf(image->find("Lost Files/inside.txt")), data(40, 5));
+    EXPECT_EQ(image->bytesOf(image->find("Lost Files/inside.txt")), testBytes(40, 5));
     for (const char* lost : {"Lost Files", "Lost Files/inside.txt", "Lost Files/stray.txt"})
         EXPECT_TRUE(tree[lost].deleted) << lost;
     EXPECT_FALSE(tree["Nine/Five/a.txt"].deleted);
@@ -81,11 +73,11 @@ TEST(OrphanEntries, FoldersThatAreEachOthersParentMakeNoCycle)
     auto a = b.addFolder(HfsImageBuilder::root, "A", {.cnid = 600, .parentID = 700});
     auto bb = b.addFolder(HfsImageBuilder::root, "B", {.cnid = 700, .parentID = 600});
     auto c = b.addFolder(a, "C", {.cnid = 610});
-    b.addFile(a, "f", data(1, 1));
-    b.addFile(bb, "g", data(2, 2));
-    b.addFile(c, "h", data(3, 3));
+    b.addFile(a, "f", testBytes(1, 1));
+    b.addFile(bb, "g", testBytes(2, 2));
+    b.addFile(c, "h", testBytes(3, 3));
     auto self = b.addFolder(HfsImageBuilder::root, "Self", {.cnid = 650, .parentID = 650});
-    b.addFile(self, "s", data(4, 4));
+    b.addFile(self, "s", testBytes(4, 4));
     auto image = scan(b);
 
     std::vector<std::string> paths;
