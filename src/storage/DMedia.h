@@ -78,6 +78,20 @@ public:
         HfsPlusConversions::convertDMediaLittleUniCharArrayToHost(units, count);
     }
 
+    // The lost-volume search (LostVolumeSearch, FoundVolumeVerifier). verifyVIB tests a
+    // converted volume header against the sector size. verifyVolumeAndGetData verifies the
+    // volume whose header is vib and which starts at HPlusVolStart: it fills validityPair
+    // (passed in empty) and, when the volume passes, appends its found-volume record to
+    // volumeScanArray. initializeForVolumeThoroughScan is the search's thread body, with
+    // volumeSearchArguments [record list, row list]; abortVolumeScan stops it after the
+    // sector being looked at, keeping what was found.
+    bool verifyVIB(const VolumeInformationBlock& header) const;
+    void verifyVolumeAndGetData(const ArrayRef& validityPair, uint64_t whetherAlternateSector);
+    void initializeForVolumeThoroughScan(const ArrayRef& volumeSearchArguments);
+    // The one-second tick, on the main thread: progress the search has made ready goes to
+    // updateVolumeScanProgress, and the ready flag is cleared.
+    virtual void myTimerFireMethod();
+
     // Days, hours, minutes and seconds of the whole seconds of an interval, "d:hh:mm:ss".
     // A negative or not-a-number interval gives "0:00:00:00".
     static std::string getTimeFormStringForInterval(double seconds);
@@ -103,7 +117,7 @@ public:
     void setAbortVolumeScan(bool value) { abortVolumeScan.store(value); }
     // The progress-ready flag: the worker sets it after filling dataUpdate, the tick clears
     // it after passing dataUpdate on. The second form takes a boxed bool.
-    void setTimerFireMethodCanRun(bool value) { timerFireMethodCanRun.store(value); }
+    void setTimerFireMethodCanRun(bool value) { timerFireMethodCanRun.store(value, std::memory_order_release); }
     void setTimerFireMethodCanRunAlt(const Value& value) { setTimerFireMethodCanRun(value.number().boolValue()); }
 
     std::string path;         // raw device path, shown in alerts and looked for in the drive list
@@ -114,9 +128,8 @@ public:
     std::string revision;
     ArrayRef volumePMArray;   // partition records of the disk's HFS+ entries
     ArrayRef volumeScanArray; // found-volume records of the lost-volume search
-    // Made by the lost-volume search; null until then.
+    // Catalog nodes walked by the found-volume verification; null until it runs.
     std::shared_ptr<BTreeTableClassUInt32> btreeForUsedCatNodeSector;
-    std::shared_ptr<BTreeTableClassUInt32> btreeForVIBCreateDate;
     // The last master directory block and volume header read, in host order.
     MasterDirectoryBlock mdb{};
     VolumeInformationBlock vib{};
@@ -133,8 +146,10 @@ public:
     int32_t blockSize = 0;    // sectors per allocation block
     std::atomic<bool> abortVolumeScan{false};
     std::string cPath;        // the path the reads open
-    std::vector<uint64_t> volFoundAtSectorArray;
-    DictRef dataUpdate;       // progress waiting for the next tick
+    std::vector<uint64_t> volFoundAtSectorArray; // volume starts the search has listed
+    // Progress waiting for the next tick: written by the search only while
+    // timerFireMethodCanRun is false, read by the tick only while it is true.
+    DictRef dataUpdate;
     std::atomic<bool> timerFireMethodCanRun{false};
 
 private:
