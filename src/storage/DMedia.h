@@ -49,6 +49,12 @@ public:
     // A negative or not-a-number interval gives "0:00:00:00".
     static std::string getTimeFormStringForInterval(double seconds);
 
+    // The disk's partition map (PartitionMapReader): fills volumePMArray with the records
+    // of its HFS+ partitions and appends a copy of each to list. Main thread.
+    void initialize(const ArrayRef& list);
+    // The FAT type ("FAT12", "FAT16", "FAT32" or "-") of the partition a record names.
+    std::string fatFileSystemDetermination(const DictRef& record);
+
     // Archive of class "DMedia": path, model, serial, revision and sizeInSect, each when set.
     // A decoded object has no sector size and no cPath, so it never reads.
     std::string className() const override { return "DMedia"; }
