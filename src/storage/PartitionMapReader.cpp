@@ -51,6 +51,14 @@ bool PartitionMapReader::readOne(uint64_t sector, std::vector<uint8_t>& buffer) 
     return media_.readSector(sector, 1, buffer);
 }
 
+template <class T>
+T PartitionMapReader::readStruct(uint64_t sector, size_t offset) const
+{
+    std::vector<uint8_t> buffer;
+    readOne(sector, buffer);
+    return structAt<T>(buffer, offset);
+}
+
 void PartitionMapReader::addRecord(uint64_t start, uint64_t size, const std::string& name)
 {
     if (!media_.volumePMArray)
@@ -66,10 +74,9 @@ void PartitionMapReader::initialize(const ArrayRef& list)
         media_.volumePMArray = Array::make();
     if (!sectorSizeUsable())
         return;
-    std::vector<uint8_t> first, second;
+    std::vector<uint8_t> first;
     readOne(0, first);
-    readOne(1, second);
-    auto map = structAt<PartitionMap>(second, 0);
+    auto map = readStruct<PartitionMap>(1);
     PartitionMapConversions::convertPM(map);
 
     bool bootSignature = first[510] == 0x55 && first[511] == 0xAA;
@@ -96,9 +103,7 @@ void PartitionMapReader::fillPTList(const ArrayRef& list, uint64_t sector, uint6
 {
     if (!list || !sectorSizeUsable())
         return;
-    std::vector<uint8_t> buffer;
-    readOne(sector, buffer);
-    auto record = structAt<MasterBootRecord>(buffer, 0);
+    auto record = readStruct<MasterBootRecord>(sector);
     if (record.signature[0] != 0x55 || record.signature[1] != 0xAA)
         return;
     PartitionMapConversions::convertMBR(record);
@@ -155,9 +160,7 @@ void PartitionMapReader::readAndInterpretGPT()
 {
     if (!sectorSizeUsable())
         return;
-    std::vector<uint8_t> buffer;
-    readOne(1, buffer);
-    auto header = structAt<GUIDPartitionTableHeader>(buffer, 0);
+    auto header = readStruct<GUIDPartitionTableHeader>(1);
     PartitionMapConversions::convertGPTHeader(header);
     if (header.signature != PartitionMapConversions::kGPTSignature || header.numberOfEntries == 0)
         return;
@@ -173,6 +176,7 @@ void PartitionMapReader::readAndInterpretGPT()
     const uint64_t sectorsOnDisk = std::min<uint64_t>(media_.sizeInSect - header.entryArrayLBA, kMaxGPTEntries);
     const uint64_t count = std::min<uint64_t>({header.numberOfEntries, kMaxGPTEntries, sectorsOnDisk * perSector});
 
+    std::vector<uint8_t> buffer;
     uint64_t loaded = 0;
     bool anyLoaded = false;
     for (uint64_t i = 0; i < count; ++i) {
@@ -199,17 +203,14 @@ void PartitionMapReader::readAndInterpretPM()
 {
     if (!sectorSizeUsable())
         return;
-    std::vector<uint8_t> buffer;
-    readOne(1, buffer);
-    auto first = structAt<PartitionMap>(buffer, 0);
+    auto first = readStruct<PartitionMap>(1);
     PartitionMapConversions::convertPM(first);
     if (first.signature != PartitionMapConversions::kPMSignature || first.mapEntryCount < 2)
         return;
     // The map lies in sectors 1 to its entry count; a count past the disk is cut there.
     const uint64_t last = std::min<uint64_t>(first.mapEntryCount, media_.sizeInSect ? media_.sizeInSect - 1 : 0);
     for (uint64_t sector = 2; sector <= last; ++sector) {
-        readOne(sector, buffer);
-        auto entry = structAt<PartitionMap>(buffer, 0);
+        auto entry = readStruct<PartitionMap>(sector);
         PartitionMapConversions::convertPM(entry);
         std::string_view type(entry.partitionType, strnlen(entry.partitionType, sizeof entry.partitionType));
         if (type != "Apple_HFS" && type != "Apple_HFSX")
