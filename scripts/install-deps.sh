@@ -4,10 +4,28 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-multimedia-dev libplist-dev libplist-utils libudev-dev libsystemd-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    dbus-daemon 7zip mtools dosfstools fdisk gdisk parted unzip
+    build-essential
+    cmake
+    ninja-build
+    pkg-config
+    qt6-base-dev
+    qt6-multimedia-dev
+    libplist-dev
+    libplist-utils
+    libudev-dev
+    libsystemd-dev
+    libgtest-dev
+    libgmock-dev
+    libbenchmark-dev
+    dbus-daemon
+    7zip
+    mtools
+    dosfstools
+    fdisk
+    gdisk
+    parted
+    unzip
+    xdg-utils
 )
 
 missing=()

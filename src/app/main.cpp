@@ -1,14 +1,34 @@
+#include "AppGlobals.h"
+#include "Kavro_Recovery_SoftwareAppDelegate.h"
+#include "LaunchArguments.h"
+#include "MainWindow.h"
+#include "QtMainThreadDispatcher.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
+    // Before the toolkit takes its own options out of argv.
+    autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
+
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vyn Software File Recovery"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Vyn Software File Recovery"), &window));
-    window.resize(900, 600);
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));
+
+    // Detached workers reach the dispatcher and the controller until the process ends, so
+    // neither is ever destroyed.
+    new QtMainThreadDispatcher;
+    auto* controller = new Kavro_Recovery_SoftwareAppDelegate;
+    auto* window = new MainWindow;
+    controller->setWindow(window);
+    window->show();
+    QTimer::singleShot(0, window, [controller] { controller->applicationDidFinishLaunching(); });
+
+    int status = app.exec();
+    // Workers may still be running: end without tearing down what they use.
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }

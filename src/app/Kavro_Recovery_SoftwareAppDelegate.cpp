@@ -1,0 +1,436 @@
+#include "Kavro_Recovery_SoftwareAppDelegate.h"
+
+#include "AlertPanelContent.h"
+#include "AppGlobals.h"
+#include "ButtonCommand.h"
+#include "DesktopOpener.h"
+#include "DeviceReads.h"
+#include "ElapsedTimeDisplay.h"
+#include "InterfaceCommands.h"
+#include "LaunchDecision.h"
+#include "MainThreadDispatcher.h"
+#include "MainWindow.h"
+#include "MessageBoxAlertPresenter.h"
+#include "PTScanProgressScreen.h"
+#include "ProductVariant.h"
+#include "ProgressIndicator.h"
+#include "ProgressIndicatorCommand.h"
+#include "ProgressScreen.h"
+#include "ProgressTick.h"
+#include "QuitRules.h"
+#include "RequestFileWatcher.h"
+#include "ScreenIdentifiers.h"
+#include "SheetCommand.h"
+#include "TextFieldCommand.h"
+#include "TickClock.h"
+#include "standin/VolumeStandIn.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QUrl>
+
+#ifndef VYN_SUPPORT_URL
+#define VYN_SUPPORT_URL "https://vyn-software.example/support"
+#endif
+
+using Controller = Kavro_Recovery_SoftwareAppDelegate;
+
+Controller::Environment Controller::Environment::forThisProcess()
+{
+    Environment environment;
+    environment.paths = AppPaths::current();
+    environment.clock = TickClock::system();
+    environment.requestRules =
+        RequestFiles::Rules::forThisProcess(ProductVariant::sessionExtension(ProductVariant::usingWhichPart()));
+    return environment;
+}
+
+Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
+    : usingWhichPart(ProductVariant::usingWhichPart()), partitionListDictArray(Array::make()),
+      partitionScanListDictArray(Array::make()), volumeScanFoundArray(Array::make()), findArray(Array::make()),
+      env_(std::move(environment)), self_(std::make_shared<Controller*>(this))
+{
+    if (!env_.clock)
+        env_.clock = TickClock::system();
+    appController = this;
+    tick_ = std::make_unique<ProgressTick>(env_.clock);
+    elapsed_ = std::make_unique<ElapsedTimeDisplay>(env_.clock);
+    initialDriveList();
+    zeroTableViewDrivesList = true;
+}
+
+Controller::~Kavro_Recovery_SoftwareAppDelegate()
+{
+    if (appController == this)
+        appController = nullptr;
+}
+
+std::function<void()> Controller::later(std::function<void(Controller&)> fn)
+{
+    std::weak_ptr<Controller*> weak = self_;
+    return [weak, fn = std::move(fn)] {
+        performOnMainThread(
+            [weak, fn] {
+                if (auto self = weak.lock())
+                    fn(**self);
+            },
+            false);
+    };
+}
+
+AlertPresenter& Controller::alerts()
+{
+    if (env_.alerts)
+        return *env_.alerts;
+    if (!ownAlerts_)
+        ownAlerts_ = std::make_unique<MessageBoxAlertPresenter>(window_);
+    return *ownAlerts_;
+}
+
+// ControllerServices
+
+void Controller::runAlertPanel(const ArrayRef& alertRequest)
+{
+    if (auto content = AlertPanelContent::fromRequest(alertRequest))
+        alerts().runModal(content->title, content->text, content->buttons);
+}
+
+void Controller::terminateApp()
+{
+    previewClose();
+    QCoreApplication::quit();
+}
+
+void Controller::updateProgress(const DictRef& update)
+{
+    if (!update)
+        return;
+    if (window_)
+        window_->progressScreen()->showUpdate(*update, mainScanStatus);
+    if (!update->contains("Tree Complete"))
+        return;
+    if (window_)
+        window_->progressScreen()->scanningProgressIndicator->stopAnimation();
+    dirRootFileTypes = nullptr;
+    dirRootFileTypesDeleted = nullptr;
+    dirRootDeleted = nullptr;
+    dirRootTemp = selectedVolume ? selectedVolume->dirRoot : nullptr;
+    scanIsRunning = false;
+    showTree();
+}
+
+void Controller::updateVolumeScanProgress(const DictRef& update)
+{
+    if (!update)
+        return;
+    if (window_)
+        window_->ptScanProgressScreen()->showUpdate(*update);
+    if (update->contains("Scan Complete")) {
+        scanIsRunning = false;
+        showPTScanList();
+    }
+}
+
+void Controller::setUpTimer()
+{
+    tick_->start(later([](Controller& c) {
+        if (auto volume = c.selectedVolume)
+            volume->myTimerFireMethod();
+    }));
+}
+
+void Controller::setUpTimerForDMedia()
+{
+    tick_->start(later([](Controller& c) {
+        if (auto drive = c.selectedDrive)
+            drive->myTimerFireMethod();
+    }));
+}
+
+void Controller::invalidateTimer()
+{
+    tick_->invalidate();
+}
+
+// STAND-IN: the snapshot writer takes over here; until then a raw scan runs without one.
+void Controller::rawScanStarted(const std::string&) {}
+// STAND-IN: deletes the snapshot pair once the snapshot writer exists.
+void Controller::rawScanCompleted() {}
+// STAND-IN: goes back to the partition or found-volume list once those screens exist.
+void Controller::destroyVolumeAndBackToPartList() {}
+// STAND-IN: closes the preview window once there is one.
+void Controller::previewClose() {}
+
+ArrayRef Controller::driveDictArray() const
+{
+    std::lock_guard<std::mutex> lock(driveListMutex_);
+    return driveDictArray_;
+}
+
+ArrayRef Controller::volumeDictArray() const
+{
+    std::lock_guard<std::mutex> lock(driveListMutex_);
+    return volumeDictArray_;
+}
+
+ArrayRef Controller::volumeDictArrayHFSOnly() const
+{
+    std::lock_guard<std::mutex> lock(driveListMutex_);
+    return volumeDictArrayHFSOnly_;
+}
+
+bool Controller::readSaveSector(uint64_t sector, uint32_t count, uint32_t bytesPerSector, std::span<uint8_t> buffer,
+    const std::string& volumePath)
+{
+    return DeviceReads::silentRead({volumePath, sector, count, bytesPerSector, buffer});
+}
+
+// STAND-IN until media discovery lands: no disk or volume is found.
+void Controller::initialDriveList()
+{
+    std::lock_guard<std::mutex> lock(driveListMutex_);
+    driveDictArray_ = Array::make();
+    volumeDictArray_ = Array::make();
+    volumeDictArrayHFSOnly_ = Array::make();
+}
+
+// Worker messages
+
+void Controller::updateButton(const ButtonCommand& command)
+{
+    InterfaceCommands::updateButton(command);
+}
+
+void Controller::updateTextField(const TextFieldCommand& command)
+{
+    InterfaceCommands::updateTextField(command);
+}
+
+void Controller::beginSheetWindow(const SheetCommand& command)
+{
+    InterfaceCommands::beginSheetWindow(command);
+}
+
+void Controller::beginSheetWindowWithContextInfoAndOthers(const SheetCommand& command)
+{
+    std::weak_ptr<Controller*> weak = self_;
+    QPointer<QDialog> sheet = command.sheetWindow;
+    InterfaceCommands::beginSheetWindow(command, [weak, sheet](int returnCode) {
+        if (auto self = weak.lock())
+            (*self)->sheetDidEnd(sheet, returnCode, "window loading drives ended");
+    });
+}
+
+void Controller::endSheetWindow(const SheetCommand& command)
+{
+    InterfaceCommands::endSheetWindow(command);
+}
+
+void Controller::updateProgressIndicator(const ProgressIndicatorCommand& command)
+{
+    InterfaceCommands::updateProgressIndicator(command);
+}
+
+// Start-up
+
+void Controller::applicationDidFinishLaunching()
+{
+    LaunchDecision::Result result =
+        LaunchDecision::decide(autoStartAfterRawCrash, env_.paths, env_.requestRules, alerts());
+    if (result.action == LaunchDecision::Action::ResumeAutoRecovery) {
+        autoStartAfterRawCrash = true;
+        openScanInfoAutoRecoveryAndScanThread();
+    } else if (result.action == LaunchDecision::Action::OpenSession) {
+        openScanInfoFile(result.sessionPath);
+    }
+    watcher_ = std::make_unique<RequestFileWatcher>(env_.paths.applicationFolder, env_.requestRules, env_.clock);
+    watcher_->start(later([](Controller& c) { c.openFilePathFileDetected(); }),
+        later([](Controller& c) { c.bringMainWindowToFront(); }));
+}
+
+void Controller::openFilePathFileDetected()
+{
+    RequestFiles::OpenRequest request = RequestFiles::takeOpenFileRequest(env_.paths.applicationFolder, env_.requestRules);
+    if (request.status == RequestFiles::Status::Accepted)
+        openScanInfoFile(request.sessionPath);
+}
+
+void Controller::bringMainWindowToFront()
+{
+    makeMainWindowFront();
+}
+
+// The window system decides about focus; asking for activation is all a program can do.
+void Controller::makeMainWindowFront()
+{
+    if (!window_)
+        return;
+    if (window_->isMinimized())
+        window_->showNormal();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+// Quitting
+
+void Controller::terminateApplication()
+{
+    if (QuitRules::decide(*this) == QuitRules::Verdict::Quit)
+        terminateApp();
+}
+
+int Controller::promptForScanInfoSaving()
+{
+    return QuitRules::promptForScanInfoSaving(*this);
+}
+
+void Controller::quitIfSessionSaved()
+{
+    if (selectedVolume && selectedVolume->scanInfoSaved)
+        terminateApp();
+}
+
+bool Controller::windowShouldClose(QWidget* window)
+{
+    if (!window_ || window != window_)
+        return false;
+    if (QuitRules::decide(*this) != QuitRules::Verdict::Quit)
+        return false;
+    if (window_->currentScreen() != Screens::Tree)
+        previewClose();
+    return true;
+}
+
+void Controller::windowWillClose(QWidget* window)
+{
+    if (window_ && window == window_)
+        terminateApp();
+}
+
+// Small commands
+
+void Controller::displayAboutPanel()
+{
+    if (!window_)
+        return;
+    if (!aboutPanel_) {
+        aboutPanel_ = new QMessageBox(QMessageBox::Information, QStringLiteral("About"),
+            QStringLiteral("Vyn Software File Recovery"), QMessageBox::Ok, window_);
+        aboutPanel_->setInformativeText(QStringLiteral("Recovers deleted and lost files, photos and volumes."));
+        aboutPanel_->setWindowModality(Qt::NonModal);
+        aboutPanel_->setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    aboutPanel_->show();
+    aboutPanel_->raise();
+    aboutPanel_->activateWindow();
+}
+
+void Controller::help()
+{
+    if (env_.paths.applicationFolder.empty())
+        return;
+    QString manual = QString::fromStdString(env_.paths.applicationFolder)
+        + QStringLiteral("/Manual/Vyn Vivariri Divariro/HTML/index.html");
+    DesktopOpener::open(QUrl::fromLocalFile(manual).toString(QUrl::FullyEncoded).toStdString());
+}
+
+void Controller::openSupportPage()
+{
+    DesktopOpener::open(VYN_SUPPORT_URL);
+}
+
+void Controller::setWindow(MainWindow* window)
+{
+    window_ = window;
+    ownAlerts_.reset(); // message boxes stand over the new window
+    if (!window)
+        return;
+    window->showScreen(ProductVariant::startScreen(usingWhichPart));
+    std::weak_ptr<Controller*> weak = self_;
+    auto run = [weak](void (Controller::*command)()) {
+        return [weak, command] {
+            if (auto self = weak.lock())
+                ((**self).*command)();
+        };
+    };
+    window->shouldClose = [weak, window] {
+        auto self = weak.lock();
+        return self && (*self)->windowShouldClose(window);
+    };
+    window->willClose = [weak, window] {
+        if (auto self = weak.lock())
+            (*self)->windowWillClose(window);
+    };
+    QObject::connect(window->quitAction, &QAction::triggered, window, run(&Controller::terminateApplication));
+    QObject::connect(window->helpAction, &QAction::triggered, window, run(&Controller::help));
+    QObject::connect(window->supportAction, &QAction::triggered, window, run(&Controller::openSupportPage));
+    QObject::connect(window->aboutAction, &QAction::triggered, window, run(&Controller::displayAboutPanel));
+}
+
+// Progress loops
+
+void Controller::startElapsedTimeThread()
+{
+    elapsed_->start(scanStartDate, showElapsedIn(window_ ? window_->progressScreen()->textFieldScanTimeElapsed : nullptr));
+}
+
+void Controller::startElapsedTimeThreadScanForVolumes()
+{
+    elapsed_->start(scanStartDate,
+        showElapsedIn(window_ ? window_->ptScanProgressScreen()->textFieldScanForVolumesTimeElapsed : nullptr));
+}
+
+std::function<void(const std::string&)> Controller::showElapsedIn(QWidget* field)
+{
+    std::weak_ptr<Controller*> weak = self_;
+    QPointer<QWidget> target = field;
+    return [weak, target](const std::string& text) {
+        if (auto self = weak.lock())
+            (*self)->updateTextField({target.data(), text});
+    };
+}
+
+bool Controller::timerValid() const
+{
+    return tick_->timerValid();
+}
+
+bool Controller::stopElapsedTimeThread() const
+{
+    return elapsed_->stopElapsedTimeThread();
+}
+
+std::string Controller::getTimeFormStringForInterval(double seconds)
+{
+    return ElapsedTimeDisplay::getTimeFormStringForInterval(seconds);
+}
+
+// STAND-INS
+
+void Controller::openScanInfoFile(const std::string&) {}
+void Controller::openScanInfoAutoRecoveryAndScanThread() {}
+
+// Nothing is saved yet, so the save ends at once as a cancelled one would.
+void Controller::save(std::function<void()> whenDone)
+{
+    if (whenDone)
+        whenDone();
+}
+
+void Controller::showTree()
+{
+    elapsed_->stop();
+    if (window_)
+        window_->showScreen(Screens::Tree);
+}
+
+void Controller::showPTScanList()
+{
+    elapsed_->stop();
+    if (window_)
+        window_->showScreen(Screens::PTScanList);
+}
+
+void Controller::sheetDidEnd(QDialog*, int, const std::string&) {}

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "AppPaths.h"
+#include "ControllerServices.h"
+#include "RequestFiles.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <QPointer>
+
+class AlertPresenter;
+class DMediaStandIn;
+class ElapsedTimeDisplay;
+class MainWindow;
+class ProgressTick;
+class QDialog;
+class QMessageBox;
+class QWidget;
+class RequestFileWatcher;
+class TickClock;
+class VolumeStandIn;
+struct ButtonCommand;
+struct NewDir;
+struct ProgressIndicatorCommand;
+struct SheetCommand;
+struct TextFieldCommand;
+
+// The application controller. It answers the core's ControllerServices, handles the worker
+// messages on the main thread, and coordinates start-up, quitting and the progress loops;
+// larger concerns live in collaborators (QuitRules, LaunchDecision, RequestFileWatcher,
+// ProgressTick, ElapsedTimeDisplay, InterfaceCommands and the screens). Made, used and
+// destroyed on the main thread; only the operations marked so are for any thread.
+class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices {
+public:
+    struct Environment {
+        AppPaths paths;
+        std::shared_ptr<TickClock> clock;     // the system clock when null
+        AlertPresenter* alerts = nullptr;     // message boxes over the main window when null; not owned
+        RequestFiles::Rules requestRules;
+        static Environment forThisProcess();
+    };
+
+    // init: becomes appController, creates the lists and builds the drive list.
+    explicit Kavro_Recovery_SoftwareAppDelegate(Environment environment = Environment::forThisProcess());
+    // Stops the tick, the elapsed-time displays and the watchers; appController is cleared.
+    ~Kavro_Recovery_SoftwareAppDelegate() override;
+    Kavro_Recovery_SoftwareAppDelegate(const Kavro_Recovery_SoftwareAppDelegate&) = delete;
+    Kavro_Recovery_SoftwareAppDelegate& operator=(const Kavro_Recovery_SoftwareAppDelegate&) = delete;
+
+    // ControllerServices
+    void runAlertPanel(const ArrayRef& alertRequest) override;
+    void terminateApp() override;
+    void updateProgress(const DictRef& scanProgressUpdate) override;
+    void updateVolumeScanProgress(const DictRef& volumeSearchProgressUpdate) override;
+    void setUpTimer() override;
+    void setUpTimerForDMedia() override;
+    void invalidateTimer() override;
+    void rawScanStarted(const std::string& autoArgument) override;
+    void rawScanCompleted() override;
+    void destroyVolumeAndBackToPartList() override;
+    void previewClose() override;
+    ArrayRef driveDictArray() const override;        // any thread
+    ArrayRef volumeDictArray() const override;       // any thread
+    ArrayRef volumeDictArrayHFSOnly() const override; // any thread
+    bool readSaveSector(uint64_t sector, uint32_t count, uint32_t bytesPerSector, std::span<uint8_t> buffer,
+        const std::string& volumePath) override; // any thread
+
+    // The interface commands of the workers (see InterfaceCommands).
+    void updateButton(const ButtonCommand& command);
+    void updateTextField(const TextFieldCommand& command);
+    void beginSheetWindow(const SheetCommand& command);
+    // As beginSheetWindow; when the sheet ends, sheetDidEnd runs with "window loading drives ended".
+    void beginSheetWindowWithContextInfoAndOthers(const SheetCommand& command);
+    void endSheetWindow(const SheetCommand& command);
+    void updateProgressIndicator(const ProgressIndicatorCommand& command);
+
+    // Start-up: acts on LaunchDecision, then starts the two request-file watchers.
+    void applicationDidFinishLaunching();
+    // The watchers' actions on the main thread.
+    void openFilePathFileDetected();
+    void bringMainWindowToFront();
+    void makeMainWindowFront();
+
+    // Quitting (see QuitRules).
+    void terminateApplication();
+    int promptForScanInfoSaving();
+    // Quits when the selected volume's session has been saved.
+    void quitIfSessionSaved();
+    // Main window delegate: whether the window may close now, and its closing.
+    bool windowShouldClose(QWidget* window);
+    void windowWillClose(QWidget* window);
+
+    void displayAboutPanel();
+    void help();
+    void openSupportPage();
+
+    MainWindow* window() const { return window_; }
+    // Wires the window's close rules and menu commands to the controller.
+    void setWindow(MainWindow* window);
+    AlertPresenter& alerts();
+
+    // The progress loops.
+    void startElapsedTimeThread();
+    void startElapsedTimeThreadScanForVolumes();
+    bool timerValid() const;
+    bool stopElapsedTimeThread() const;
+    static std::string getTimeFormStringForInterval(double seconds);
+    const Environment& environment() const { return env_; }
+    // fn as a callable for later, from any thread: it runs on the main thread (posted without
+    // waiting when called elsewhere) and only while this controller lives.
+    std::function<void()> later(std::function<void(Kavro_Recovery_SoftwareAppDelegate&)> fn);
+
+    // Rebuilds the drive list and publishes the three arrays whole.
+    void initialDriveList();
+
+    // STAND-INS for what later work fills in: opening a session file, resuming from the
+    // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
+    // was given up), showing the tree and the found volumes, the loading sheet's end.
+    virtual void openScanInfoFile(const std::string& path);
+    virtual void openScanInfoAutoRecoveryAndScanThread();
+    virtual void save(std::function<void()> whenDone);
+    virtual void showTree();
+    virtual void showPTScanList();
+    virtual void sheetDidEnd(QDialog* sheet, int returnCode, const std::string& contextInfo);
+
+    // Fields of the controller, named as the workers and later screens know them.
+    int usingWhichPart;
+    ArrayRef partitionListDictArray;
+    ArrayRef partitionScanListDictArray;
+    ArrayRef volumeScanFoundArray;
+    ArrayRef findArray;
+    bool zeroTableViewDrivesList = true;
+    std::string model = "-";
+    std::string serial = "-";
+    std::string revision = "-";
+    int scanMode = -1;
+    int treeScanMode = -1;
+    int isPTListOrPTScanListChosen = -1;
+    int osVersion = 3;
+    std::atomic<bool> scanInfoOrSavingNotProcessing{true};
+    int numPreviewAttempts = 0;
+    int numFindAttempts = 0;
+    std::string mainScanStatus;
+    double scanStartDate = 0; // seconds of the clock
+    std::shared_ptr<VolumeStandIn> selectedVolume;
+    std::shared_ptr<DMediaStandIn> selectedDrive;
+    NewDir* dirRootTemp = nullptr;
+    NewDir* dirRootFileTypes = nullptr;
+    NewDir* dirRootDeleted = nullptr;
+    NewDir* dirRootFileTypesDeleted = nullptr;
+
+private:
+    // Shows the elapsed-time text in field, on the main thread, while this controller lives.
+    std::function<void(const std::string&)> showElapsedIn(QWidget* field);
+
+    Environment env_;
+    MainWindow* window_ = nullptr;
+    std::unique_ptr<AlertPresenter> ownAlerts_;
+    std::unique_ptr<ProgressTick> tick_;
+    std::unique_ptr<ElapsedTimeDisplay> elapsed_;
+    std::unique_ptr<RequestFileWatcher> watcher_;
+    QPointer<QMessageBox> aboutPanel_;
+    std::shared_ptr<Kavro_Recovery_SoftwareAppDelegate*> self_;
+
+    mutable std::mutex driveListMutex_;
+    ArrayRef driveDictArray_ = Array::make();
+    ArrayRef volumeDictArray_ = Array::make();
+    ArrayRef volumeDictArrayHFSOnly_ = Array::make();
+};

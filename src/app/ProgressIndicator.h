@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QProgressBar>
+
+// A bar that is either indeterminate (busy only while its animation runs) or determinate
+// over double minimum, maximum and value, as the worker commands and progress records set it.
+// A new indicator is indeterminate and still, over 0 to 100.
+class ProgressIndicator : public QProgressBar {
+public:
+    explicit ProgressIndicator(QWidget* parent = nullptr);
+
+    void setIndeterminate(bool indeterminate);
+    bool isIndeterminate() const { return indeterminate_; }
+    void startAnimation();
+    void stopAnimation();
+    bool isAnimating() const { return animating_; }
+
+    void setMinValue(double v);
+    void setMaxValue(double v);
+    void setDoubleValue(double v);
+    void incrementBy(double delta);
+    double minValue() const { return min_; }
+    double maxValue() const { return max_; }
+    double doubleValue() const { return value_; }
+
+private:
+    void refresh();
+
+    bool indeterminate_ = true;
+    bool animating_ = false;
+    double min_ = 0;
+    double max_ = 100;
+    double value_ = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+// The request files that the outside front end leaves in the folder that holds both
+// programs: "openFile.dat" (UTF-16 text naming a recovery-session file to open) and
+// "bringFrontFile.dat" (its presence alone). They are read only in a trusted folder (see
+// TrustedFolder); elsewhere they are left alone, as if absent.
+class RequestFiles {
+public:
+    struct Rules {
+        uid_t rootUid = 0;                // owner of the folder, and of a request file
+        std::optional<uid_t> invokingUid; // also accepted as owner of a request file
+        std::string sessionExtension;     // of the product variant, without the dot
+        // rootUid our effective user (root), the invoking user from PKEXEC_UID or SUDO_UID.
+        static Rules forThisProcess(std::string sessionExtension);
+    };
+
+    enum class Status { Absent, Accepted, Rejected, FolderUntrusted };
+    struct OpenRequest {
+        Status status = Status::Absent;
+        std::string sessionPath; // Accepted only
+    };
+
+    // Whether "openFile.dat" lies in a trusted folder.
+    static bool hasOpenRequest(const std::string& folder, const Rules& rules);
+    // Reads and deletes "openFile.dat". Accepted when it is a regular file (not a symbolic
+    // link) owned by root or the invoking user, not writable by group or others, of at most
+    // 4 KiB, whose text is an absolute path of an existing regular file with the session
+    // extension. Anything else is Rejected: deleted all the same and logged.
+    static OpenRequest takeOpenFileRequest(const std::string& folder, const Rules& rules);
+    // Deletes "bringFrontFile.dat"; true when it was there.
+    static bool takeBringFrontRequest(const std::string& folder, const Rules& rules);
+    // Logs, once per process, that the request files of folder are not read.
+    static void logUntrustedFolderOnce(const std::string& folder);
+};

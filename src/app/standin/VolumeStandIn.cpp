@@ -1,0 +1,6 @@
+#include "standin/VolumeStandIn.h"
+
+void VolumeStandIn::myTimerFireMethod()
+{
+    handOver(&ControllerServices::updateProgress);
+}

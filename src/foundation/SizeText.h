@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A byte count as shown to the user: "%.2f KB" of the count / 1000 up to 999,999 bytes,
+// "%.2f MB" of the count / 1,000,000 up to 999,999,999, "%.2f GB" of the count /
+// 1,000,000,000 above, in single precision. Zero reads "0.00 KB".
+class SizeText {
+public:
+    static std::string of(uint64_t bytes);
+};

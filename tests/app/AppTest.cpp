@@ -1,0 +1,56 @@
+#include "AppTest.h"
+
+#include "AppGlobals.h"
+#include "Strings.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <unistd.h>
+
+void AppTest::SetUp()
+{
+    scanIsRunning = false;
+    autoStartAfterRawCrash = false;
+    std::filesystem::create_directories(root.path() / "file-recovery" / "bin");
+    paths = AppPaths::fromExecutable((root.path() / "file-recovery" / "bin" / "file-recovery").string());
+    window = std::make_unique<MainWindow>();
+    remakeController();
+}
+
+void AppTest::TearDown()
+{
+    controller.reset();
+    window.reset();
+    clock->release();
+    scanIsRunning = false;
+    autoStartAfterRawCrash = false;
+}
+
+void AppTest::remakeController()
+{
+    controller.reset();
+    Kavro_Recovery_SoftwareAppDelegate::Environment env;
+    env.paths = paths;
+    env.clock = clock;
+    env.alerts = &alerts;
+    env.requestRules.rootUid = geteuid();
+    env.requestRules.sessionExtension = "kvd";
+    controller = std::make_unique<TestController>(env);
+    controller->setWindow(window.get());
+}
+
+std::string AppTest::appFile(const std::string& name) const
+{
+    return Strings::stringByAppendingPathComponent(paths.applicationFolder, name);
+}
+
+std::string AppTest::binFile(const std::string& name) const
+{
+    return Strings::stringByAppendingPathComponent(paths.executableFolder, name);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    return QTest::qWaitFor(done, timeoutMs);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "AppPaths.h"
+#include "FakeTickClock.h"
+#include "MainWindow.h"
+#include "ScriptedAlerts.h"
+#include "TempDir.h"
+#include "TestController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A controller and its window over a program folder laid out in a temporary folder
+// (<tmp>/file-recovery/bin, the request files in <tmp>), a fake clock and scripted alerts.
+// Folders count as trusted when this test user owns them.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A fresh controller (the old one goes first), wired to the window.
+    void remakeController();
+    // A path in the program folder's layout: the application folder, its bin/.
+    std::string appFile(const std::string& name) const;
+    std::string binFile(const std::string& name) const;
+
+    TempDir root;
+    AppPaths paths;
+    std::shared_ptr<FakeTickClock> clock = std::make_shared<FakeTickClock>();
+    ScriptedAlerts alerts;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TestController> controller;
+};
+
+// Runs the event loop until done() holds; false after the timeout.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);

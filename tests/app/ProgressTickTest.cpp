@@ -1,0 +1,112 @@
+#include "AppTest.h"
+#include "StartThread.h"
+#include "standin/VolumeStandIn.h"
+
+#include <atomic>
+
+namespace {
+
+// A scan worker that reports as fast as it can through the ready-flag hand-over.
+class ReportingWorker {
+public:
+    explicit ReportingWorker(std::shared_ptr<DMediaStandIn> media) : state_(std::make_shared<State>())
+    {
+        StartThread([state = state_, media] {
+            for (uint64_t n = 1; !state->stop; ++n) {
+                state->reports++;
+                if (media->timerFireMethodCanRun())
+                    continue; // skipped, never queued
+                // Two keys that must always agree: a record read while written would not.
+                media->dataUpdate->setObject(Value::unsignedInteger(n), "Files");
+                media->dataUpdate->setObject(Value::unsignedInteger(n), "Folders");
+                state->prepared++;
+                media->setTimerFireMethodCanRun(true);
+            }
+            state->ended = true;
+        });
+    }
+    ~ReportingWorker()
+    {
+        state_->stop = true;
+        while (!state_->ended)
+            std::this_thread::yield();
+    }
+    uint64_t reports() const { return state_->reports; }
+    uint64_t prepared() const { return state_->prepared; }
+
+private:
+    struct State {
+        std::atomic<bool> stop{false}, ended{false};
+        std::atomic<uint64_t> reports{0}, prepared{0};
+    };
+    std::shared_ptr<State> state_;
+};
+
+} // namespace
+
+class Tick : public AppTest {
+protected:
+    // Lets one second pass and gives the tick time to deliver.
+    void oneSecond(int sleepersBefore = 1)
+    {
+        ASSERT_TRUE(pumpUntil([&] { return clock->sleepers() == sleepersBefore; }));
+        int sleeps = clock->sleeps();
+        clock->advance(1.0);
+        pumpUntil([&] { return clock->sleeps() > sleeps && clock->sleepers() >= 1; }, 2000);
+        pumpUntil([] { return false; }, 30); // anything else the tick would send
+    }
+};
+
+TEST_F(Tick, ManyReportsGiveOneRecordASecondAndNoneAfterInvalidate)
+{
+    auto volume = std::make_shared<VolumeStandIn>();
+    controller->selectedVolume = volume;
+    ReportingWorker worker(volume);
+    controller->setUpTimer();
+    EXPECT_TRUE(controller->timerValid());
+
+    for (size_t second = 1; second <= 4; ++second) {
+        uint64_t before = worker.reports();
+        ASSERT_TRUE(pumpUntil([&] { return worker.reports() > before + 1000; }));
+        oneSecond();
+        ASSERT_EQ(controller->progressRecords.size(), second);
+        const Dict& record = controller->progressRecords.back();
+        EXPECT_EQ(record.uint64ForKey("Files"), record.uint64ForKey("Folders"));
+    }
+    EXPECT_GT(worker.reports(), 4000u);
+    EXPECT_LE(worker.prepared(), 5u) << "what came while a record was pending was skipped";
+    EXPECT_TRUE(volume->timerFireMethodCanRun()) << "the next record is ready";
+
+    controller->invalidateTimer();
+    EXPECT_FALSE(controller->timerValid());
+    int sleeps = clock->sleeps();
+    clock->advance(1.0);
+    ASSERT_TRUE(pumpUntil([&] { return clock->sleepers() == 0; }));
+    clock->advance(1.0);
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(controller->progressRecords.size(), 4u) << "nothing after invalidateTimer";
+    EXPECT_EQ(clock->sleeps(), sleeps) << "the tick thread has ended";
+}
+
+TEST_F(Tick, ARaisedTickRetiresTheOneStillSleeping)
+{
+    auto volume = std::make_shared<VolumeStandIn>();
+    auto drive = std::make_shared<DMediaStandIn>();
+    controller->selectedVolume = volume;
+    controller->selectedDrive = drive;
+    volume->dataUpdate->setObject("volume", "Progress Status");
+    drive->dataUpdate->setObject("drive", "Progress Status");
+
+    controller->setUpTimer();
+    ASSERT_TRUE(pumpUntil([&] { return clock->sleepers() == 1; }));
+    controller->setUpTimerForDMedia();
+    volume->setTimerFireMethodCanRun(true);
+    drive->setTimerFireMethodCanRun(true);
+    oneSecond(2);
+
+    EXPECT_TRUE(controller->progressRecords.empty()) << "the retired tick fired nothing";
+    ASSERT_EQ(controller->volumeProgressRecords.size(), 1u);
+    EXPECT_EQ(controller->volumeProgressRecords[0].stringForKey("Progress Status"), "drive");
+    EXPECT_FALSE(drive->timerFireMethodCanRun()) << "handed over";
+    EXPECT_EQ(clock->sleepers(), 1) << "one tick left";
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Kavro_Recovery_SoftwareAppDelegate.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The controller with its not-yet-built steps recorded instead of run, and quitting recorded
+// instead of ending the test program.
+class TestController : public Kavro_Recovery_SoftwareAppDelegate {
+public:
+    using Kavro_Recovery_SoftwareAppDelegate::Kavro_Recovery_SoftwareAppDelegate;
+
+    void terminateApp() override { calls.push_back("terminateApp"); }
+    void previewClose() override { calls.push_back("previewClose:"); }
+    void openScanInfoFile(const std::string& path) override { calls.push_back("openScanInfoFile: " + path); }
+    void openScanInfoAutoRecoveryAndScanThread() override { calls.push_back("openScanInfoAutoRecoveryAndScanThread"); }
+    void save(std::function<void()> whenDone) override
+    {
+        calls.push_back("save:");
+        pendingSave = std::move(whenDone);
+    }
+    void sheetDidEnd(QDialog*, int, const std::string& contextInfo) override
+    {
+        calls.push_back("sheetDidEnd: " + contextInfo);
+    }
+    void updateProgress(const DictRef& update) override
+    {
+        progressRecords.push_back(update ? *update : Dict());
+        Kavro_Recovery_SoftwareAppDelegate::updateProgress(update);
+    }
+    void updateVolumeScanProgress(const DictRef& update) override
+    {
+        volumeProgressRecords.push_back(update ? *update : Dict());
+        Kavro_Recovery_SoftwareAppDelegate::updateVolumeScanProgress(update);
+    }
+
+    std::vector<std::string> calls;
+    std::function<void()> pendingSave;
+    std::vector<Dict> progressRecords;       // as they were when handled
+    std::vector<Dict> volumeProgressRecords;
+};
