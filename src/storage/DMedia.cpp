@@ -1,6 +1,8 @@
 #include "DMedia.h"
 
 #include "ArchiveClassRegistry.h"
+#include "BTreeNodeMapping.h"
+#include "ExtentsOverflowLookup.h"
 #include "Format.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
@@ -145,4 +147,33 @@ std::shared_ptr<DMedia> DMedia::mutableCopy() const
     copy->HPlusVolStart = HPlusVolStart;
     copy->blockSize = blockSize;
     return copy;
+}
+
+uint64_t DMedia::catalogNodeToSector(uint32_t node) const
+{
+    return BTreeNodeMapping::nodeToSector<Extent>(node, catNodeSize, blockSize, HPlusVolStart, catalogExt);
+}
+
+uint64_t DMedia::extentsNodeToSector(uint32_t node) const
+{
+    if (node >= 0x80000000u)
+        return 0;
+    return BTreeNodeMapping::nodeToSector<HFSPlusExtentDescriptor_>(node, extNodeSize, blockSize, HPlusVolStart,
+        vib.extentsFile.extents);
+}
+
+std::optional<std::vector<Extent>> DMedia::extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
+    uint32_t totalBlocks) const
+{
+    if (extRootNode == 0)
+        return std::nullopt;
+    if (extNodeSize <= 0)
+        return std::vector<Extent>{};
+    auto read = [this](uint32_t node, std::span<uint8_t> into) { readSector(extentsNodeToSector(node), extNodeSize, into); };
+    std::optional<std::vector<HFSPlusExtentDescriptor_>> found = ExtentsOverflowLookup::extentsFor(extRootNode,
+        size_t(extNodeSize) * u32BytesInSector, fileID, fork, startBlock, totalBlocks, read);
+    std::vector<Extent> out;
+    for (const HFSPlusExtentDescriptor_& d : found.value_or(std::vector<HFSPlusExtentDescriptor_>{}))
+        out.emplace_back(d.startBlock, d.blockCount);
+    return out;
 }

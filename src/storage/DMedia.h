@@ -5,12 +5,14 @@
 #include "DeviceReads.h"
 #include "Dict.h"
 #include "Extent.h"
+#include "HfsPlusConversions.h"
 #include "MasterDirectoryBlock.h"
 #include "VolumeInformationBlock.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +46,37 @@ public:
     bool readSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readPreviewSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readSaveSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
+
+    // The HFS+ volume being examined (HPlusVolStart, blockSize, catalogExt, catNodeSize,
+    // extNodeSize, extRootNode and vib's extentsFile, filled by the caller). Node n's first
+    // sector, or 0 when it lies beyond the file's extents or a size is 0; the extents node
+    // also 0 from 2^31 on. Computed in 64 bits.
+    uint64_t catalogNodeToSector(uint32_t node) const;
+    uint64_t extentsNodeToSector(uint32_t node) const;
+    // The fork's extents from file block startBlock on, found in the extents-overflow tree,
+    // in file order; nullopt when extRootNode is 0. Damaged trees end the search (see
+    // ExtentsOverflowLookup); a failed read reads as an empty node.
+    std::optional<std::vector<Extent>> extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
+        uint32_t totalBlocks) const;
+
+    // The in-place conversions from disk order, under the names the HFS+ code calls them by.
+    static void convertVIB(VolumeInformationBlock& v) { HfsPlusConversions::convertVIB(v); }
+    static void convertMDB(MasterDirectoryBlock& m) { HfsPlusConversions::convertMDB(m); }
+    static void convertBTNodeDesc(BTNodeDescriptor_& d) { HfsPlusConversions::convertBTNodeDesc(d); }
+    static void convertBTHdrRec(BTHeaderRecord& h) { HfsPlusConversions::convertBTHdrRec(h); }
+    static bool convertHPlusCatalogKey(HFSPlusCatalogKey_& k) { return HfsPlusConversions::convertHPlusCatalogKey(k); }
+    static void convertHPlusCatalogFolder(HFSPlusCatalogFolder_& f) { HfsPlusConversions::convertHPlusCatalogFolder(f); }
+    static void convertHPlusCatalogFile(HFSPlusCatalogFile_& f) { HfsPlusConversions::convertHPlusCatalogFile(f); }
+    static void convertHPlusExtentKey(HFSPlusExtentKey_& k) { HfsPlusConversions::convertHPlusExtentKey(k); }
+    static void convertHPlusExtRec(HFSPlusExtentRecord_& r) { HfsPlusConversions::convertHPlusExtRec(r); }
+    static void convertDMediaBigUniCharArrayToHost(char16_t* units, int32_t count)
+    {
+        HfsPlusConversions::convertDMediaBigUniCharArrayToHost(units, count);
+    }
+    static void convertDMediaLittleUniCharArrayToHost(char16_t* units, int32_t count)
+    {
+        HfsPlusConversions::convertDMediaLittleUniCharArrayToHost(units, count);
+    }
 
     // Days, hours, minutes and seconds of the whole seconds of an interval, "d:hh:mm:ss".
     // A negative or not-a-number interval gives "0:00:00:00".

@@ -46,3 +46,5 @@ static_assert(offsetof(MasterDirectoryBlock, drVolBkUp) == 64);
 static_assert(offsetof(MasterDirectoryBlock, drFndrInfo) == 92);
 static_assert(offsetof(MasterDirectoryBlock, drEmbedExtent) == 126);
 static_assert(offsetof(MasterDirectoryBlock, drCTExtRec) == 150);
+
+inline constexpr uint16_t kHFSSigWord = 0x4244; // "BD"

@@ -42,3 +42,9 @@ static_assert(offsetof(VolumeInformationBlock, encodingsBitmap) == 72);
 static_assert(offsetof(VolumeInformationBlock, allocationFile) == 112);
 static_assert(offsetof(VolumeInformationBlock, catalogFile) == 272);
 static_assert(offsetof(VolumeInformationBlock, startupFile) == 432);
+
+// Signatures and attribute bits, compared after conversion.
+inline constexpr uint16_t kHFSPlusSigWord = 0x482B; // "H+"
+inline constexpr uint16_t kHFSXSigWord = 0x4858;    // "HX"
+inline constexpr uint32_t kHFSVolumeUnmountedBit = 1u << 8;
+inline constexpr uint32_t kHFSVolumeJournaledBit = 1u << 13;
