@@ -4,6 +4,8 @@
 #include "DeviceReads.h"
 #include "FatBootSector.h"
 #include "Format.h"
+#include "HfsPlusVolumeName.h"
+#include "HfsWrapperGeometry.h"
 #include "PartitionMapConversions.h"
 #include "PartitionRecord.h"
 #include "Utf16.h"
@@ -51,14 +53,6 @@ bool PartitionMapReader::readOne(uint64_t sector, std::vector<uint8_t>& buffer) 
     return media_.readSector(sector, 1, buffer);
 }
 
-template <class T>
-T PartitionMapReader::readStruct(uint64_t sector, size_t offset) const
-{
-    std::vector<uint8_t> buffer;
-    readOne(sector, buffer);
-    return structAt<T>(buffer, offset);
-}
-
 void PartitionMapReader::addRecord(uint64_t start, uint64_t size, const std::string& name)
 {
     if (!media_.volumePMArray)
@@ -76,7 +70,7 @@ void PartitionMapReader::initialize(const ArrayRef& list)
         return;
     std::vector<uint8_t> first;
     readOne(0, first);
-    auto map = readStruct<PartitionMap>(1);
+    auto map = media_.readStruct<PartitionMap>(1);
     PartitionMapConversions::convertPM(map);
 
     bool bootSignature = first[510] == 0x55 && first[511] == 0xAA;
@@ -103,7 +97,7 @@ void PartitionMapReader::fillPTList(const ArrayRef& list, uint64_t sector, uint6
 {
     if (!list || !sectorSizeUsable())
         return;
-    auto record = readStruct<MasterBootRecord>(sector);
+    auto record = media_.readStruct<MasterBootRecord>(sector);
     if (record.signature[0] != 0x55 || record.signature[1] != 0xAA)
         return;
     PartitionMapConversions::convertMBR(record);
@@ -160,7 +154,7 @@ void PartitionMapReader::readAndInterpretGPT()
 {
     if (!sectorSizeUsable())
         return;
-    auto header = readStruct<GUIDPartitionTableHeader>(1);
+    auto header = media_.readStruct<GUIDPartitionTableHeader>(1);
     PartitionMapConversions::convertGPTHeader(header);
     if (header.signature != PartitionMapConversions::kGPTSignature || header.numberOfEntries == 0)
         return;
@@ -203,14 +197,14 @@ void PartitionMapReader::readAndInterpretPM()
 {
     if (!sectorSizeUsable())
         return;
-    auto first = readStruct<PartitionMap>(1);
+    auto first = media_.readStruct<PartitionMap>(1);
     PartitionMapConversions::convertPM(first);
     if (first.signature != PartitionMapConversions::kPMSignature || first.mapEntryCount < 2)
         return;
     // The map lies in sectors 1 to its entry count; a count past the disk is cut there.
     const uint64_t last = std::min<uint64_t>(first.mapEntryCount, media_.sizeInSect ? media_.sizeInSect - 1 : 0);
     for (uint64_t sector = 2; sector <= last; ++sector) {
-        auto entry = readStruct<PartitionMap>(sector);
+        auto entry = media_.readStruct<PartitionMap>(sector);
         PartitionMapConversions::convertPM(entry);
         std::string_view type(entry.partitionType, strnlen(entry.partitionType, sizeof entry.partitionType));
         if (type != "Apple_HFS" && type != "Apple_HFSX")
@@ -220,12 +214,53 @@ void PartitionMapReader::readAndInterpretPM()
     }
 }
 
+void PartitionMapReader::nameByHfsPlusVolume(DMedia& media, const DictRef& record)
+{
+    std::optional<std::string> name = HfsPlusVolumeName::atVolumeStart(media);
+    if (name && !name->empty())
+        record->setObject(*name, "Volume Name");
+}
+
 void PartitionMapReader::getVolumeNamesGPT()
 {
+    if (!media_.volumePMArray || !sectorSizeUsable())
+        return;
+    for (const Value& v : media_.volumePMArray->items()) {
+        DictRef record = v.dict();
+        if (!record || record->stringForKey("Content") != "Apple_HFS")
+            continue;
+        media_.HPlusVolStart = record->uint64ForKey("Volume Start");
+        nameByHfsPlusVolume(media_, record);
+    }
 }
 
 void PartitionMapReader::getVolumeNamesPM()
 {
+    if (!media_.volumePMArray || !sectorSizeUsable())
+        return;
+    const uint32_t bytesInSector = media_.u32BytesInSector;
+    for (const Value& v : media_.volumePMArray->items()) {
+        DictRef record = v.dict();
+        if (!record)
+            continue;
+        const uint64_t start = record->uint64ForKey("Volume Start");
+        media_.mdb = media_.readStruct<MasterDirectoryBlock>(start + 1024 / bytesInSector, 1024 % bytesInSector);
+        DMedia::convertMDB(media_.mdb);
+        const MasterDirectoryBlock& mdb = media_.mdb;
+        media_.HPlusVolStart = start;
+        if (mdb.drSigWord == kHFSPlusSigWord || mdb.drSigWord == kHFSXSigWord) {
+            nameByHfsPlusVolume(media_, record);
+        } else if (mdb.drSigWord == kHFSSigWord) {
+            std::string name = lenientText(reinterpret_cast<const char*>(mdb.drVN),
+                std::min<size_t>(mdb.nameLength, sizeof mdb.drVN));
+            if (!name.empty())
+                record->setObject(name, "Volume Name");
+            if (HfsWrapperGeometry::wrapsHfsPlus(mdb)) {
+                media_.HPlusVolStart = HfsWrapperGeometry::embeddedStartSector(mdb, start, bytesInSector);
+                nameByHfsPlusVolume(media_, record);
+            }
+        }
+    }
 }
 
 std::string PartitionMapReader::fatFileSystemDetermination(const DictRef& record)

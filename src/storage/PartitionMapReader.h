@@ -66,11 +66,9 @@ private:
     bool sectorSizeUsable() const;
     // One zero-filled sector buffer, read from sector; false on a failed read.
     bool readOne(uint64_t sector, std::vector<uint8_t>& buffer) const;
-    // The structure at offset of sector, in disk order (zeros when the read fails); offset
-    // + sizeof(T) lies within a sector.
-    template <class T>
-    T readStruct(uint64_t sector, size_t offset = 0) const;
     void addRecord(uint64_t start, uint64_t size, const std::string& name);
+    // Names the record after the HFS+ volume at HPlusVolStart, when that can be read.
+    static void nameByHfsPlusVolume(DMedia& media, const DictRef& record);
 
     DMedia& media_;
 };

@@ -1,5 +1,6 @@
 #include "DMedia.h"
 #include "DevicePolicy.h"
+#include "DiskImage.h"
 #include "PartitionMapReader.h"
 #include "RecordingController.h"
 #include "TempDir.h"
@@ -7,37 +8,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fcntl.h>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// A disk image file written byte by byte at sector positions; unwritten bytes are holes,
-// so images of terabytes cost nothing.
-class DiskImage {
+// A disk image laid out by sector positions; its file is sparse, so images of terabytes
+// cost nothing.
+class MapImage {
 public:
-    DiskImage(const TempDir& dir, uint64_t sectors, uint32_t bytesPerSector = 512)
-        : path_(dir.file("disk.img")), sectors_(sectors), bytesPerSector_(bytesPerSector)
+    MapImage(const TempDir& dir, uint64_t sectors, uint32_t bytesPerSector = 512)
+        : dir_(dir), image_(sectors * bytesPerSector), sectors_(sectors), bytesPerSector_(bytesPerSector)
     {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(sectors * bytesPerSector)) != 0)
-            throw std::runtime_error("cannot make " + path_);
-        ::close(fd);
     }
 
-    void bytes(uint64_t sector, uint64_t offset, const std::vector<uint8_t>& value)
+    void bytes(uint64_t sector, uint64_t offset, std::vector<uint8_t> value)
     {
-        int fd = ::open(path_.c_str(), O_WRONLY);
-        auto at = static_cast<off_t>(sector * bytesPerSector_ + offset);
-        bool ok = fd >= 0 && ::pwrite(fd, value.data(), value.size(), at) == static_cast<ssize_t>(value.size());
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok)
-            throw std::runtime_error("cannot write " + path_);
+        image_.put(sector * bytesPerSector_ + offset, std::move(value));
     }
     void le(uint64_t sector, uint64_t offset, uint64_t value, int width)
     {
@@ -54,9 +42,10 @@ public:
         bytes(sector, offset, b);
     }
 
-    // A DMedia of the image; sizeInSect may claim less than the file holds.
-    std::unique_ptr<DMedia> media(uint64_t sizeInSect = 0) const
+    // Writes the image and gives a DMedia of it; sizeInSect may claim less than it holds.
+    std::unique_ptr<DMedia> media(uint64_t sizeInSect = 0)
     {
+        path_ = image_.write(dir_, "disk.img");
         auto m = std::make_unique<DMedia>(path_, bytesPerSector_, sizeInSect ? sizeInSect : sectors_);
         m->model = "Image Disk";
         m->serial = "S123";
@@ -68,6 +57,8 @@ public:
     uint32_t bytesPerSector() const { return bytesPerSector_; }
 
 private:
+    const TempDir& dir_;
+    DiskImage image_;
     std::string path_;
     uint64_t sectors_;
     uint32_t bytesPerSector_;
@@ -75,12 +66,12 @@ private:
 
 // ---- MBR and extended boot records
 
-void bootSignature(DiskImage& d, uint64_t sector)
+void bootSignature(MapImage& d, uint64_t sector)
 {
     d.bytes(sector, 510, {0x55, 0xAA});
 }
 
-void mbrEntry(DiskImage& d, uint64_t recordSector, int slot, uint8_t type, uint32_t relative, uint32_t count)
+void mbrEntry(MapImage& d, uint64_t recordSector, int slot, uint8_t type, uint32_t relative, uint32_t count)
 {
     uint64_t at = 446 + 16 * slot;
     d.bytes(recordSector, at + 4, {type});
@@ -96,7 +87,7 @@ const std::vector<uint8_t> kHFSPlusType = {
 const std::vector<uint8_t> kEFISystemType = {
     0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11, 0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B};
 
-void gptHeader(DiskImage& d, uint64_t arrayLBA, uint32_t count, uint32_t entrySize)
+void gptHeader(MapImage& d, uint64_t arrayLBA, uint32_t count, uint32_t entrySize)
 {
     d.bytes(0, 450, {0xEE});
     d.le(0, 454, 1, 4);
@@ -110,7 +101,7 @@ void gptHeader(DiskImage& d, uint64_t arrayLBA, uint32_t count, uint32_t entrySi
     d.le(1, 84, entrySize, 4);
 }
 
-void gptEntry(DiskImage& d, uint64_t arrayLBA, uint32_t entrySize, uint64_t index, const std::vector<uint8_t>& type,
+void gptEntry(MapImage& d, uint64_t arrayLBA, uint32_t entrySize, uint64_t index, const std::vector<uint8_t>& type,
     uint64_t first, uint64_t last, const std::u16string& name)
 {
     uint64_t byte = index * entrySize;
@@ -126,7 +117,7 @@ void gptEntry(DiskImage& d, uint64_t arrayLBA, uint32_t entrySize, uint64_t inde
 
 // ---- Apple partition map
 
-void pmEntry(DiskImage& d, uint64_t sector, uint32_t mapCount, uint32_t start, uint32_t count,
+void pmEntry(MapImage& d, uint64_t sector, uint32_t mapCount, uint32_t start, uint32_t count,
     const std::string& name, const std::string& type)
 {
     d.bytes(sector, 0, {'P', 'M'});
@@ -187,7 +178,7 @@ protected:
 
 TEST_F(PartitionMapReaderTest, MbrListsOnlyHfsEntriesNumberedInListOrder)
 {
-    DiskImage d(dir, 40000);
+    MapImage d(dir, 40000);
     mbrEntry(d, 0, 0, 0x07, 63, 1000);
     mbrEntry(d, 0, 1, 0xAF, 2048, 4096);
     mbrEntry(d, 0, 2, 0x0F, 8192, 30000);
@@ -201,7 +192,7 @@ TEST_F(PartitionMapReaderTest, MbrListsOnlyHfsEntriesNumberedInListOrder)
 
 TEST_F(PartitionMapReaderTest, LogicalEntriesCountFromTheirRecordAndLinksFromTheExtendedStart)
 {
-    DiskImage d(dir, 20000);
+    MapImage d(dir, 20000);
     mbrEntry(d, 0, 0, 0x0F, 2048, 17000);
     mbrEntry(d, 2048, 0, 0xAF, 63, 100);
     mbrEntry(d, 2048, 1, 0x05, 10000, 500);
@@ -230,7 +221,7 @@ TEST_F(PartitionMapReaderTest, DamagedExtendedChainsEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir own;
-        DiskImage d(own, 40000);
+        MapImage d(own, 40000);
         mbrEntry(d, 0, 0, 0x0F, 2048, 30000);
         mbrEntry(d, 2048, 0, 0xAF, 63, 100);
         mbrEntry(d, 2048, 1, 0x05, c.linkRelative, 100);
@@ -243,7 +234,7 @@ TEST_F(PartitionMapReaderTest, DamagedExtendedChainsEnd)
 
 TEST_F(PartitionMapReaderTest, ChainThatComesBackAfterSeveralRecordsEnds)
 {
-    DiskImage d(dir, 10000);
+    MapImage d(dir, 10000);
     mbrEntry(d, 0, 0, 0x05, 1000, 9000);
     for (uint32_t r = 0; r < 3; ++r) {
         uint64_t at = 1000 + r * 1000;
@@ -258,17 +249,17 @@ TEST_F(PartitionMapReaderTest, ExtendedSectorsAreFormedIn64Bits)
 {
     // A logical partition near 2^32 sectors of a 3 TiB disk: base + offset passes 32 bits.
     const uint64_t sectors = 3ull << 31;
-    std::unique_ptr<DiskImage> d;
+    MapImage d(dir, sectors);
+    mbrEntry(d, 0, 0, 0x0F, 0xFFFFF000, 0x10000000);
+    mbrEntry(d, 0xFFFFF000, 0, 0xAF, 0x2000, 100);
+    mbrEntry(d, 0xFFFFF000, 1, 0x05, 0x3000, 100);
+    mbrEntry(d, 0xFFFFF000ull + 0x3000, 0, 0xAF, 63, 7);
+    std::unique_ptr<DMedia> media;
     try {
-        d = std::make_unique<DiskImage>(dir, sectors);
+        media = d.media();
     } catch (const std::exception&) {
         GTEST_SKIP() << "no sparse files of 3 TiB here";
     }
-    mbrEntry(*d, 0, 0, 0x0F, 0xFFFFF000, 0x10000000);
-    mbrEntry(*d, 0xFFFFF000, 0, 0xAF, 0x2000, 100);
-    mbrEntry(*d, 0xFFFFF000, 1, 0x05, 0x3000, 100);
-    mbrEntry(*d, 0xFFFFF000ull + 0x3000, 0, 0xAF, 63, 7);
-    auto media = d->media();
     expectRecords(*media, {{0x100001000ull, 100, "Untitled 1"}, {0x100002000ull + 63, 7, "Untitled 2"}});
 }
 
@@ -276,7 +267,7 @@ TEST_F(PartitionMapReaderTest, ExtendedSectorsAreFormedIn64Bits)
 
 TEST_F(PartitionMapReaderTest, GptListsHfsEntriesByTheirNamesAcrossGaps)
 {
-    DiskImage d(dir, 100000);
+    MapImage d(dir, 100000);
     gptHeader(d, 2, 128, 128);
     gptEntry(d, 2, 128, 0, kEFISystemType, 40, 409639, u"EFI System Partition");
     gptEntry(d, 2, 128, 1, kHFSPlusType, 409640, 500000, u"Data");
@@ -290,7 +281,7 @@ TEST_F(PartitionMapReaderTest, GptListsHfsEntriesByTheirNamesAcrossGaps)
 
 TEST_F(PartitionMapReaderTest, GptNamesDecodeLenientlyAndStopAtTheFirstZeroUnit)
 {
-    DiskImage d(dir, 1000);
+    MapImage d(dir, 1000);
     gptHeader(d, 2, 4, 128);
     gptEntry(d, 2, 128, 0, kHFSPlusType, 100, 199, std::u16string(u"Da\xD800ta"));
     gptEntry(d, 2, 128, 1, kHFSPlusType, 200, 299, std::u16string(u"Dat\0a", 5));
@@ -314,7 +305,7 @@ TEST_F(PartitionMapReaderTest, GptEntrySizeMustBe128TimesAPowerOfTwoUpToTheSecto
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bytesPerSector << " / " << c.entrySize);
         TempDir own;
-        DiskImage d(own, 1000, c.bytesPerSector);
+        MapImage d(own, 1000, c.bytesPerSector);
         gptHeader(d, 2, 4, c.entrySize);
         // Where a walk with this size would look for entry 0 and entry 1.
         gptEntry(d, 2, 128, 0, kHFSPlusType, 100, 199, u"A");
@@ -346,7 +337,7 @@ TEST_F(PartitionMapReaderTest, GptEntryCountIsBoundedByTheDiskAndTheCeiling)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir own;
-        DiskImage d(own, 6000);
+        MapImage d(own, 6000);
         gptHeader(d, c.arrayLBA, c.count, 128);
         gptEntry(d, c.arrayLBA, 128, 0, kHFSPlusType, 100, 199, u"first");
         gptEntry(d, c.arrayLBA, 128, 28, kHFSPlusType, 200, 299, u"in sector 9");
@@ -363,7 +354,7 @@ TEST_F(PartitionMapReaderTest, GptEntryCountIsBoundedByTheDiskAndTheCeiling)
 
 TEST_F(PartitionMapReaderTest, GptEntryEndingBeforeItStartsIsPassedOver)
 {
-    DiskImage d(dir, 1000);
+    MapImage d(dir, 1000);
     gptHeader(d, 2, 2, 128);
     gptEntry(d, 2, 128, 0, kHFSPlusType, 500, 499, u"backwards");
     gptEntry(d, 2, 128, 1, kHFSPlusType, 600, 699, u"good");
@@ -373,7 +364,7 @@ TEST_F(PartitionMapReaderTest, GptEntryEndingBeforeItStartsIsPassedOver)
 
 TEST_F(PartitionMapReaderTest, GptOn4096ByteSectors)
 {
-    DiskImage d(dir, 1000, 4096);
+    MapImage d(dir, 1000, 4096);
     gptHeader(d, 2, 128, 128);
     gptEntry(d, 2, 128, 0, kEFISystemType, 6, 76, u"EFI");
     gptEntry(d, 2, 128, 40, kHFSPlusType, 100, 899, u"Big Sectors"); // second sector of the array
@@ -385,7 +376,7 @@ TEST_F(PartitionMapReaderTest, GptOn4096ByteSectors)
 
 TEST_F(PartitionMapReaderTest, ApmListsHfsAndHfsxEntriesAsAppleHfs)
 {
-    DiskImage d(dir, 10000);
+    MapImage d(dir, 10000);
     pmEntry(d, 1, 5, 1, 63, "Apple", "Apple_partition_map");
     pmEntry(d, 2, 5, 64, 1000, "Mac HD", "Apple_HFS");
     pmEntry(d, 3, 5, 1064, 1000, "Case Sensitive", "Apple_HFSX");
@@ -397,7 +388,7 @@ TEST_F(PartitionMapReaderTest, ApmListsHfsAndHfsxEntriesAsAppleHfs)
 
 TEST_F(PartitionMapReaderTest, ApmNamesDecodeLenientlyUpToTheirField)
 {
-    DiskImage d(dir, 100);
+    MapImage d(dir, 100);
     pmEntry(d, 1, 3, 1, 2, "Apple", "Apple_partition_map");
     pmEntry(d, 2, 3, 10, 20, "Caf\xE9", "Apple_HFS");
     // A name that fills its field has no terminator: the type's bytes follow it.
@@ -408,7 +399,7 @@ TEST_F(PartitionMapReaderTest, ApmNamesDecodeLenientlyUpToTheirField)
 
 TEST_F(PartitionMapReaderTest, ApmCountIsBoundedByTheDisk)
 {
-    DiskImage d(dir, 8);
+    MapImage d(dir, 8);
     pmEntry(d, 1, 0xFFFFFFFF, 1, 7, "Apple", "Apple_partition_map");
     pmEntry(d, 7, 0xFFFFFFFF, 100, 50, "Last", "Apple_HFS");
     auto media = d.media();
@@ -424,15 +415,15 @@ TEST_F(PartitionMapReaderTest, MapKindComesFromTheFirstTwoSectors)
 {
     struct Case {
         const char* name;
-        void (*write)(DiskImage&);
+        void (*write)(MapImage&);
         std::vector<Expected> expected;
     };
     const Case cases[] = {
-        {"no map", [](DiskImage&) {}, {}},
-        {"boot signature without entries", [](DiskImage& d) { bootSignature(d, 0); }, {}},
+        {"no map", [](MapImage&) {}, {}},
+        {"boot signature without entries", [](MapImage& d) { bootSignature(d, 0); }, {}},
         // A protective MBR entry means GPT even when an HFS entry stands beside it.
         {"protective MBR",
-            [](DiskImage& d) {
+            [](MapImage& d) {
                 gptHeader(d, 2, 4, 128);
                 gptEntry(d, 2, 128, 0, kHFSPlusType, 100, 199, u"GPT");
                 mbrEntry(d, 0, 1, 0xAF, 300, 10);
@@ -440,14 +431,14 @@ TEST_F(PartitionMapReaderTest, MapKindComesFromTheFirstTwoSectors)
             {{100, 100, "GPT"}}},
         // A boot signature wins over an Apple map.
         {"MBR beside an Apple map",
-            [](DiskImage& d) {
+            [](MapImage& d) {
                 mbrEntry(d, 0, 0, 0xAF, 300, 10);
                 pmEntry(d, 1, 2, 1, 2, "Apple", "Apple_partition_map");
                 pmEntry(d, 2, 2, 100, 10, "APM", "Apple_HFS");
             },
             {{300, 10, "Untitled 1"}}},
         {"Apple map",
-            [](DiskImage& d) {
+            [](MapImage& d) {
                 pmEntry(d, 1, 2, 1, 2, "Apple", "Apple_partition_map");
                 pmEntry(d, 2, 2, 100, 10, "APM", "Apple_HFS");
             },
@@ -456,7 +447,7 @@ TEST_F(PartitionMapReaderTest, MapKindComesFromTheFirstTwoSectors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir own;
-        DiskImage d(own, 1000);
+        MapImage d(own, 1000);
         c.write(d);
         auto media = d.media();
         expectRecords(*media, c.expected);
@@ -465,7 +456,7 @@ TEST_F(PartitionMapReaderTest, MapKindComesFromTheFirstTwoSectors)
 
 TEST_F(PartitionMapReaderTest, CallerGetsCopiesAndASecondRunDoesNotDouble)
 {
-    DiskImage d(dir, 1000);
+    MapImage d(dir, 1000);
     mbrEntry(d, 0, 0, 0xAF, 100, 10);
     auto media = d.media();
     ArrayRef list = Array::make();
@@ -481,8 +472,9 @@ TEST_F(PartitionMapReaderTest, CallerGetsCopiesAndASecondRunDoesNotDouble)
 
 TEST_F(PartitionMapReaderTest, UnusableSectorSizeOrUnreadableDiskGivesNothing)
 {
-    DiskImage d(dir, 1000);
+    MapImage d(dir, 1000);
     mbrEntry(d, 0, 0, 0xAF, 100, 10);
+    d.media();
     DMedia noSectorSize(d.path(), 0, 1000);
     ArrayRef list = Array::make();
     noSectorSize.initialize(list);
@@ -502,7 +494,7 @@ TEST_F(PartitionMapReaderTest, FatTypeIsReadAtTheRecordsStart)
     for (uint32_t bytesPerSector : {512u, 4096u, 65536u}) {
         SCOPED_TRACE(bytesPerSector);
         TempDir own;
-        DiskImage d(own, 200, bytesPerSector);
+        MapImage d(own, 200, bytesPerSector);
         // A FAT16 boot sector (4,085 clusters) at sector 100, a FAT12 one (4,080) at sector 0.
         for (auto [sector, total] : {std::pair<uint64_t, uint32_t>{100, 4124}, {0, 4119}}) {
             d.le(sector, 11, 512, 2);
