@@ -61,15 +61,13 @@ std::optional<std::string> HfsPlusVolumeName::fromHeader(DMedia& m)
         return std::nullopt;
 
     m.extentsExt = extentsOf(m.vib.extentsFile);
-    if (!m.extentsExt.empty())
-        if (auto header = treeHeader(m, m.extentsExt.front().startBlock)) {
-            m.extNodeSize = header->nodeSize / bytesInSector;
-            m.extRootNode = header->rootNode;
-        }
-
     m.catalogExt = extentsOf(m.vib.catalogFile);
-    if (m.catalogExt.empty())
+    if (m.extentsExt.empty() || m.catalogExt.empty())
         return std::nullopt;
+    if (auto header = treeHeader(m, m.extentsExt.front().startBlock)) {
+        m.extNodeSize = header->nodeSize / bytesInSector;
+        m.extRootNode = header->rootNode;
+    }
     uint64_t blocks = 0;
     for (const Extent& e : m.catalogExt)
         blocks += e.blockCount;

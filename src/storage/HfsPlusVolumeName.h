@@ -16,9 +16,10 @@ public:
     // Reads the volume header at byte 1024 of the volume at HPlusVolStart; nullopt unless
     // its signature is "H+" or "HX".
     static std::optional<std::string> atVolumeStart(DMedia& media);
-    // From the header held in vib: nullopt when its block size or a tree's node size
-    // divides to 0 sectors, when its catalog has no extents, or when the catalog's header
-    // node or first leaf does not read as such.
+    // From the header held in vib: nullopt when its block size or the catalog's node size
+    // divides to 0 sectors, when its catalog or extents-overflow file has no extents, or
+    // when the catalog's header node or first leaf does not read as such. An unreadable
+    // extents-overflow header only leaves the catalog without its overflow extents.
     static std::optional<std::string> fromHeader(DMedia& media);
     // The first leaf node (bLink 0, kind leaf, height 1) read whole at firstLeafNode: its
     // first record's key name when the key's parent is 1 and the folder record after it is

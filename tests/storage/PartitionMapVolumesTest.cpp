@@ -295,6 +295,17 @@ TEST_F(PartitionMapVolumes, DamagedCatalogsKeepTheMapName)
             [](HfsImageBuilder& b) {
                 b.damage().editPrimaryHeader([](std::span<uint8_t> h) { std::fill(h.begin() + 272 + 16, h.begin() + 352, 0); });
             }},
+        {"no extents-overflow extents",
+            [](HfsImageBuilder& b) {
+                b.damage().editPrimaryHeader([](std::span<uint8_t> h) { std::fill(h.begin() + 192 + 16, h.begin() + 272, 0); });
+            }},
+        {"catalog node size below a sector",
+            [](HfsImageBuilder& b) {
+                b.damage().editNode(HfsTree::Catalog, HfsNodeRef::header(), [](std::span<uint8_t> n) {
+                    n[14 + 18] = 0x01;
+                    n[14 + 19] = 0x00;
+                });
+            }},
         {"block size below a sector",
             [](HfsImageBuilder& b) {
                 b.damage().editPrimaryHeader([](std::span<uint8_t> h) { std::fill(h.begin() + 40, h.begin() + 44, 0); });
