@@ -27,14 +27,6 @@ HfsImageBuilder volume(const std::string& name)
     return b;
 }
 
-bool toolsAvailable(std::initializer_list<const char*> tools)
-{
-    for (const char* t : tools)
-        if (!ExternalTool::available(t))
-            return false;
-    return true;
-}
-
 struct Row {
     uint64_t start;
     uint64_t size;
@@ -130,7 +122,7 @@ TEST_F(PartitionMapVolumes, ExtendedChainOfTheSharedImageGivesTheListedPartition
 
 TEST_F(PartitionMapVolumes, MbrNamesHfsPartitionsByTheirVolumesAndPassesFatOnes)
 {
-    if (!toolsAvailable({"sfdisk", "mkfs.fat"}))
+    if (!ExternalTool::allAvailable({"sfdisk", "mkfs.fat"}))
         GTEST_SKIP() << "sfdisk (fdisk) and mkfs.fat (dosfstools) are needed";
     DiskImageBuilder d(PartitionScheme::Mbr, 131072);
     d.add({.kind = PartitionKind::Hfs, .sectors = 20480, .hfs = volume("First")});
@@ -156,7 +148,7 @@ TEST_F(PartitionMapVolumes, MbrNamesHfsPartitionsByTheirVolumesAndPassesFatOnes)
 
 TEST_F(PartitionMapVolumes, GptNamesHfsPartitionsByTheirVolumesAcrossAGap)
 {
-    if (!toolsAvailable({"sgdisk", "mkfs.fat"}))
+    if (!ExternalTool::allAvailable({"sgdisk", "mkfs.fat"}))
         GTEST_SKIP() << "sgdisk (gdisk) and mkfs.fat (dosfstools) are needed";
     DiskImageBuilder d(PartitionScheme::Gpt, 262144);
     d.add({.kind = PartitionKind::Hfs, .sectors = 20480, .name = "Mac HD", .hfs = volume("Alpha")});
@@ -180,7 +172,7 @@ TEST_F(PartitionMapVolumes, GptNamesHfsPartitionsByTheirVolumesAcrossAGap)
 
 TEST_F(PartitionMapVolumes, AppleMapNamesHfsAndHfsxPartitionsByTheirVolumes)
 {
-    if (!toolsAvailable({"mkfs.fat"}))
+    if (!ExternalTool::allAvailable({"mkfs.fat"}))
         GTEST_SKIP() << "mkfs.fat (dosfstools) is needed";
     for (uint32_t sectorSize : {512u, 4096u}) {
         SCOPED_TRACE(sectorSize);
