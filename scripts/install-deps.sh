@@ -26,6 +26,10 @@ packages=(
     parted
     unzip
     xdg-utils
+    imagemagick
+    libjpeg-turbo-progs
+    clang
+    libclang-rt-dev
 )
 
 missing=()

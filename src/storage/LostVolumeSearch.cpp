@@ -1,5 +1,6 @@
 #include "LostVolumeSearch.h"
 
+#include "BTreeTableClassUInt32.h"
 #include "ByteReaders.h"
 #include "ControllerServices.h"
 #include "DMedia.h"
@@ -30,6 +31,7 @@ void LostVolumeSearch::run(const ArrayRef& arguments)
     ArrayRef records = arguments ? arguments->objectAtIndex(0).array() : nullptr;
     rows_ = arguments ? arguments->objectAtIndex(1).array() : nullptr;
     m_.volFoundAtSectorArray.clear();
+    m_.btreeForVIBCreateDate = std::make_shared<BTreeTableClassUInt32>();
     headersHandled_.clear();
     if (!m_.volumeScanArray)
         m_.volumeScanArray = Array::make();
@@ -103,8 +105,16 @@ void LostVolumeSearch::examineHeader(uint64_t sector, std::span<const uint8_t> b
     VolumeInformationBlock header;
     std::memcpy(&header, bytes.data(), sizeof header);
     DMedia::convertVIB(header);
-    if (!m_.verifyVIB(header) || headersHandled_.count({header.createDate, sector}))
+    if (!m_.verifyVIB(header))
         return;
+    // A creation date met before is the other header of a volume handled, unless this
+    // header lies elsewhere: then it belongs to a copy of that volume.
+    if (m_.btreeForVIBCreateDate->retrieveKeyField(header.createDate)) {
+        if (headersHandled_.count({header.createDate, sector}))
+            return;
+    } else {
+        m_.btreeForVIBCreateDate->insert(ItemTypeUInt32(header.createDate));
+    }
     uint64_t volumeSectors = uint64_t(header.totalBlocks) * (header.blockSize / bytesInSector_);
     uint64_t primaryLead = primaryHeaderLead();
     uint64_t alternateTail = alternateHeaderTail();

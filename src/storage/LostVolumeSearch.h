@@ -54,6 +54,6 @@ private:
     uint64_t run_ = 0;
     uint64_t runsDone_ = 0;
     RemainingTimeEstimate estimate_;
-    // (creation date, sector) of each header whose volume placement has been verified.
+    // (creation date, sector) of both headers of each volume placement verified.
     std::set<std::pair<uint32_t, uint64_t>> headersHandled_;
 };

@@ -77,7 +77,7 @@ TEST_P(DMediaFromRecord, TakesPathSizeAndIdentity)
     EXPECT_TRUE(media.volumePMArray->empty() && media.volumeScanArray->empty());
     EXPECT_EQ(media.dataUpdate->count(), 0u);
     EXPECT_FALSE(media.abortVolumeScan);
-    EXPECT_FALSE(media.btreeForUsedCatNodeSector);
+    EXPECT_FALSE(media.btreeForUsedCatNodeSector || media.btreeForVIBCreateDate);
     EXPECT_EQ(media.HPlusVolStart, 0u);
     EXPECT_EQ(media.blockSize, 0);
     EXPECT_EQ(media.catRootNode, 0u);

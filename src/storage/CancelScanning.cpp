@@ -1,0 +1,3 @@
+#include "CancelScanning.h"
+
+std::atomic<bool> bCancelScanning{false};

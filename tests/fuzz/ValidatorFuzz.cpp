@@ -1,0 +1,114 @@
+// Feeds random and mutated bytes to every validator built so far, as a device whose first
+// sector is the candidate. The first input byte steers the run: which format's magic to
+// plant (so the walks are reached), the sector size, whether reads past the end fail, and
+// after which read a stop request comes. The second byte makes the device that many 4 KB
+// long at least, the rest of the input repeated, so that small inputs reach across windows.
+#include "CancelScanning.h"
+#include "DeviceBackend.h"
+#include "ScanContext.h"
+#include "ValidatorRegistry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+const std::string kPath = "/dev/vyn-fuzz";
+
+// No still-image length comes near this; anything above is an arithmetic fault.
+constexpr uint64_t kLongestLength = 0x80000000;
+
+class FuzzDevice : public DeviceBackend {
+public:
+    FuzzDevice(const std::vector<uint8_t>& bytes, bool failPastEnd, int stopAfter)
+        : bytes_(bytes), failPastEnd_(failPastEnd), stopAfter_(stopAfter)
+    {
+        DeviceBackend::install(this);
+    }
+    ~FuzzDevice() override { DeviceBackend::install(nullptr); }
+
+    DeviceReadOutcome read(const std::string& path, uint64_t offset, std::span<uint8_t> into) override
+    {
+        if (++reads_ == stopAfter_)
+            bCancelScanning = true;
+        DeviceReadOutcome out;
+        out.opened = path == kPath;
+        if (!out.opened || (failPastEnd_ && offset >= bytes_.size())) {
+            out.error = out.opened ? EIO : ENOENT;
+            return out;
+        }
+        out.ok = true;
+        if (offset < bytes_.size()) {
+            out.bytesRead = std::min<uint64_t>(into.size(), bytes_.size() - offset);
+            std::memcpy(into.data(), bytes_.data() + offset, out.bytesRead);
+        }
+        return out;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    bool failPastEnd_;
+    int stopAfter_;
+    int reads_ = 0;
+};
+
+void plant(std::vector<uint8_t>& device, unsigned format)
+{
+    static const std::vector<std::pair<size_t, std::string_view>> kMagic[] = {
+        {{0, "BM"}, {6, std::string_view("\0\0\0\0", 4)}},
+        {{0, "GIF89a"}},
+        {{0, "\xFF\xD8\xFF\xE0"}},
+        {{0, "\x89PNG"}, {12, "IHDR"}},
+        {{0, "8BPS"}, {4, std::string_view("\0\x01\0\0\0\0\0\0", 8)}},
+    };
+    if (format >= std::size(kMagic))
+        return;
+    if (device.size() < kFileHeaderBytes)
+        device.resize(kFileHeaderBytes);
+    for (auto [at, text] : kMagic[format])
+        std::copy(text.begin(), text.end(), device.begin() + at);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    uint8_t control = data[0];
+    std::vector<uint8_t> device(data + 2, data + size);
+    if (size_t body = device.size(), least = size_t(data[1]) * 4096; body > 0 && body < least) {
+        device.resize(least);
+        for (size_t filled = body; filled < least; filled *= 2)
+            std::copy_n(device.begin(), std::min(filled, least - filled), device.begin() + filled);
+    }
+    plant(device, control & 7);
+    ScanContext context(control & 8 ? 4096 : 512);
+    FuzzDevice backend(device, control & 16, control & 32 ? 1 + (control >> 6) : 0);
+    bCancelScanning = false;
+
+    std::array<uint8_t, kFileHeaderBytes> header{};
+    std::copy_n(device.begin(), std::min(device.size(), header.size()), header.begin());
+    for (const auto& entry : ValidatorRegistry::entries()) {
+        if (!entry.make)
+            continue;
+        auto check = entry.make(kPath, context);
+        bool accepted = check->isFile(header, 0);
+        if (accepted && header[0] < check->firstByteOfHeader()) {
+            std::fprintf(stderr, "%.*s accepted a first byte below its own\n", int(entry.className.size()), entry.className.data());
+            std::abort();
+        }
+        if (accepted && check->fileSizeCalculation(header, 0) > kLongestLength) {
+            std::fprintf(stderr, "%.*s gave an impossible length\n", int(entry.className.size()), entry.className.data());
+            std::abort();
+        }
+        context.clearAfterCandidate();
+    }
+    bCancelScanning = false;
+    return 0;
+}
