@@ -2,8 +2,8 @@
 
 #include "BTNodeView.h"
 #include "BTreeTableClassUInt32.h"
-#include "CatalogName.h"
 #include "DMedia.h"
+#include "HfsPlusVolumeName.h"
 #include "RemainingTimeEstimate.h"
 #include "VolumeScanProgress.h"
 
@@ -18,26 +18,6 @@ constexpr uint64_t kProgressEveryNodes = 50;
 bool isPowerOfTwo(uint32_t v)
 {
     return v && (v & (v - 1)) == 0;
-}
-
-// A header's node size that can address nodes in whole sectors.
-std::optional<int32_t> nodeSectors(uint16_t nodeSize, uint32_t bytesInSector)
-{
-    if (!isPowerOfTwo(nodeSize) || nodeSize < 512 || nodeSize > 32768 || nodeSize < bytesInSector)
-        return std::nullopt;
-    return int32_t(nodeSize / bytesInSector);
-}
-
-// The fork's extents in use: those before the first whose startBlock is 0.
-std::vector<Extent> extentsInUse(const HFSPlusForkData_& fork)
-{
-    std::vector<Extent> out;
-    for (const HFSPlusExtentDescriptor_& d : fork.extents) {
-        if (d.startBlock == 0)
-            break;
-        out.emplace_back(d.startBlock, d.blockCount);
-    }
-    return out;
 }
 
 uint64_t blocksIn(const std::vector<Extent>& extents)
@@ -139,23 +119,17 @@ bool FoundVolumeVerifier::readExtentsHeader()
 {
     if (m_.extentsExt.empty())
         return false;
-    std::fill(sector_.begin(), sector_.end(), 0);
-    m_.readSector(m_.HPlusVolStart + uint64_t(m_.extentsExt[0].startBlock) * uint64_t(m_.blockSize), 1, sector_);
-    BTNodeView node(sector_);
-    std::optional<BTHeaderRecord> header = node.headerRecord();
-    if (!node.isHeaderNode() || !header)
+    std::optional<BTHeaderRecord> header = HfsPlusVolumeName::treeHeader(m_, m_.extentsExt[0].startBlock);
+    if (!header)
         return false;
-    std::optional<int32_t> sectors = nodeSectors(header->nodeSize, m_.u32BytesInSector);
-    if (!sectors)
-        return false;
-    m_.extNodeSize = *sectors;
+    m_.extNodeSize = int32_t(header->nodeSize / m_.u32BytesInSector);
     m_.extRootNode = header->rootNode;
     return true;
 }
 
 void FoundVolumeVerifier::takeCatalogExtents(bool extentsHeaderRead)
 {
-    m_.catalogExt = extentsInUse(m_.vib.catalogFile);
+    m_.catalogExt = HfsPlusVolumeName::extentsOf(m_.vib.catalogFile);
     uint64_t sum = blocksIn(m_.catalogExt);
     uint32_t total = m_.vib.catalogFile.totalBlocks;
     if (extentsHeaderRead && sum < total) {
@@ -170,15 +144,10 @@ std::optional<FoundVolumeVerifier::CatalogHeader> FoundVolumeVerifier::readCatal
 {
     if (m_.catalogExt.empty())
         return std::nullopt;
-    m_.readSector(m_.HPlusVolStart + uint64_t(m_.catalogExt[0].startBlock) * uint64_t(m_.blockSize), 1, sector_);
-    BTNodeView node(sector_);
-    std::optional<BTHeaderRecord> header = node.headerRecord();
-    if (!node.isHeaderNode() || !header)
+    std::optional<BTHeaderRecord> header = HfsPlusVolumeName::treeHeader(m_, m_.catalogExt[0].startBlock);
+    if (!header)
         return std::nullopt;
-    std::optional<int32_t> sectors = nodeSectors(header->nodeSize, m_.u32BytesInSector);
-    if (!sectors)
-        return std::nullopt;
-    m_.catNodeSize = *sectors;
+    m_.catNodeSize = int32_t(header->nodeSize / m_.u32BytesInSector);
     m_.catRootNode = header->rootNode;
     m_.firstLeafNode = header->firstLeafNode;
     return CatalogHeader{header->leafRecords, header->totalNodes, header->freeNodes};
@@ -239,19 +208,14 @@ FoundVolumeVerifier::FirstLeaf FoundVolumeVerifier::readFirstLeaf(std::string& n
     uint64_t sector = m_.catalogNodeToSector(m_.firstLeafNode);
     if (sector == 0)
         return FirstLeaf::NotChainStart;
-    std::vector<uint8_t> node(size_t(m_.catNodeSize) * m_.u32BytesInSector);
-    m_.readSector(sector, m_.catNodeSize, node);
-    BTNodeView view(node);
-    BTNodeDescriptor_ d = view.descriptor();
+    m_.readSector(sector, 1, sector_);
+    BTNodeDescriptor_ d = BTNodeView(sector_).descriptor();
     if (d.bLink != 0 || d.kind != kBTLeafNode || d.height != 1)
         return FirstLeaf::NotChainStart;
-    std::optional<HFSPlusCatalogKey_> key = view.catalogKey(0);
-    std::optional<HFSPlusCatalogFolder_> folder = view.catalogFolder(0);
-    if (!key || key->parentID != kHFSRootParentID || !folder || folder->folderID != kHFSRootFolderID)
+    std::optional<std::string> root = HfsPlusVolumeName::rootFolderName(m_);
+    if (!root)
         return FirstLeaf::NotRootFolder;
-    name = CatalogName::toUtf8(key->nodeName);
-    if (name.empty())
-        name = "Untitled";
+    name = root->empty() ? "Untitled" : *root;
     return FirstLeaf::RootFolder;
 }
 
@@ -290,7 +254,7 @@ void FoundVolumeVerifier::verifyVolumeAndGetData(const ArrayRef& pair, uint64_t 
     m_.extRootNode = 0;
     sector_.assign(bytesInSector, 0);
 
-    m_.extentsExt = extentsInUse(m_.vib.extentsFile);
+    m_.extentsExt = HfsPlusVolumeName::extentsOf(m_.vib.extentsFile);
     bool extentsHeaderRead = readExtentsHeader();
     if (!extentsHeaderRead)
         appendToPair(pair, 10, "Partial Valid");

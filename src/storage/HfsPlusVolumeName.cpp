@@ -6,35 +6,6 @@
 
 #include <vector>
 
-namespace {
-
-// The fork's extents in use: those before the first whose startBlock is 0.
-std::vector<Extent> extentsOf(const HFSPlusForkData_& fork)
-{
-    std::vector<Extent> out;
-    for (const HFSPlusExtentDescriptor_& d : fork.extents) {
-        if (d.startBlock == 0)
-            break;
-        out.emplace_back(d.startBlock, d.blockCount);
-    }
-    return out;
-}
-
-// The header record of the B-tree whose file begins at block; nullopt unless the first
-// sector there is a header node whose node size is at least one sector.
-std::optional<BTHeaderRecord> treeHeader(const DMedia& m, uint32_t block)
-{
-    std::vector<uint8_t> sector(m.u32BytesInSector, 0);
-    m.readSector(m.HPlusVolStart + uint64_t(block) * uint64_t(m.blockSize), 1, sector);
-    BTNodeView node(sector);
-    std::optional<BTHeaderRecord> header = node.isHeaderNode() ? node.headerRecord() : std::nullopt;
-    if (!header || header->nodeSize / m.u32BytesInSector == 0)
-        return std::nullopt;
-    return header;
-}
-
-} // namespace
-
 std::optional<std::string> HfsPlusVolumeName::atVolumeStart(DMedia& m)
 {
     if (!DeviceReads::isValidSectorSize(m.u32BytesInSector))
@@ -84,6 +55,31 @@ std::optional<std::string> HfsPlusVolumeName::fromHeader(DMedia& m)
     m.catRootNode = header->rootNode;
     m.firstLeafNode = header->firstLeafNode;
     return rootFolderName(m);
+}
+
+std::vector<Extent> HfsPlusVolumeName::extentsOf(const HFSPlusForkData_& fork)
+{
+    std::vector<Extent> out;
+    for (const HFSPlusExtentDescriptor_& d : fork.extents) {
+        if (d.startBlock == 0)
+            break;
+        out.emplace_back(d.startBlock, d.blockCount);
+    }
+    return out;
+}
+
+std::optional<BTHeaderRecord> HfsPlusVolumeName::treeHeader(const DMedia& m, uint32_t block)
+{
+    std::vector<uint8_t> sector(m.u32BytesInSector, 0);
+    m.readSector(m.HPlusVolStart + uint64_t(block) * uint64_t(m.blockSize), 1, sector);
+    BTNodeView node(sector);
+    std::optional<BTHeaderRecord> header = node.isHeaderNode() ? node.headerRecord() : std::nullopt;
+    if (!header)
+        return std::nullopt;
+    uint32_t size = header->nodeSize;
+    if (size < 512 || size > 32768 || (size & (size - 1)) != 0 || size < m.u32BytesInSector)
+        return std::nullopt;
+    return header;
 }
 
 std::optional<std::string> HfsPlusVolumeName::rootFolderName(const DMedia& m)

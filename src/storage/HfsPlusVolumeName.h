@@ -1,7 +1,13 @@
 #pragma once
 
+#include "BTHeaderRecord.h"
+#include "Extent.h"
+#include "HFSPlusForkData_.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class DMedia;
 
@@ -16,8 +22,8 @@ public:
     // Reads the volume header at byte 1024 of the volume at HPlusVolStart; nullopt unless
     // its signature is "H+" or "HX".
     static std::optional<std::string> atVolumeStart(DMedia& media);
-    // From the header held in vib: nullopt when its block size or the catalog's node size
-    // divides to 0 sectors, when its catalog or extents-overflow file has no extents, or
+    // From the header held in vib: nullopt when its block size divides to 0 sectors or a
+    // tree's node size is not one treeHeader takes, when its catalog or extents-overflow file has no extents, or
     // when the catalog's header node or first leaf does not read as such. An unreadable
     // extents-overflow header only leaves the catalog without its overflow extents.
     static std::optional<std::string> fromHeader(DMedia& media);
@@ -25,4 +31,11 @@ public:
     // first record's key name when the key's parent is 1 and the folder record after it is
     // the root folder (identifier 2).
     static std::optional<std::string> rootFolderName(const DMedia& media);
+
+    // The fork's extents in use: those before the first whose startBlock is 0.
+    static std::vector<Extent> extentsOf(const HFSPlusForkData_& fork);
+    // The header record of the B-tree whose file begins at allocation block block; nullopt
+    // unless the first sector there is a header node whose node size is a power of two
+    // from 512 to 32768 bytes and at least a sector.
+    static std::optional<BTHeaderRecord> treeHeader(const DMedia& media, uint32_t block);
 };
