@@ -36,6 +36,8 @@ void limitExtents(std::vector<Extent>& extents, uint32_t volumeBlocks, uint32_t 
     uint64_t left = std::min(volumeBlocks, forkBlocks);
     for (size_t i = 0; i < extents.size(); ++i) {
         Extent& e = extents[i];
+        if (e.blockCount == 0)
+            continue;
         uint32_t room = e.startBlock < volumeBlocks ? volumeBlocks - e.startBlock : 0;
         uint32_t keep = uint32_t(std::min<uint64_t>({e.blockCount, room, left}));
         if (keep == 0) {
@@ -137,7 +139,10 @@ void FoundVolumeVerifier::takeCatalogExtents(bool extentsHeaderRead)
         if (more)
             m_.catalogExt.insert(m_.catalogExt.end(), more->begin(), more->end());
     }
-    limitExtents(m_.catalogExt, m_.vib.totalBlocks, total);
+    // The volume as far as it lies on the disk: a header may claim more than the disk holds.
+    uint64_t sectorsPerBlock = uint64_t(m_.blockSize);
+    uint64_t onDisk = m_.sizeInSect > m_.HPlusVolStart ? (m_.sizeInSect - m_.HPlusVolStart) / sectorsPerBlock : 0;
+    limitExtents(m_.catalogExt, uint32_t(std::min<uint64_t>(m_.vib.totalBlocks, onDisk)), total);
 }
 
 std::optional<FoundVolumeVerifier::CatalogHeader> FoundVolumeVerifier::readCatalogHeader()
@@ -157,6 +162,8 @@ std::optional<FoundVolumeVerifier::NodeCount> FoundVolumeVerifier::countLeafNode
 {
     uint64_t spb = uint64_t(m_.blockSize);
     NodeCount count;
+    if (sectors <= 0)
+        return count;
     count.slots = blocksIn(m_.catalogExt) * spb / uint64_t(sectors);
     RemainingTimeEstimate estimate(count.slots);
     uint64_t done = 0;
@@ -243,12 +250,16 @@ void FoundVolumeVerifier::verifyVolumeAndGetData(const ArrayRef& pair, uint64_t 
         return;
     if (!m_.volumeScanArray)
         m_.volumeScanArray = Array::make();
+    if (!verifyVIB(m_.vib, m_.u32BytesInSector)) {
+        resetPair(pair, 0, "Invalid");
+        return;
+    }
     whetherAlternateSector_ = whetherAlternateSector;
     m_.catalogExt.clear();
     m_.extentsExt.clear();
     size_t recordsBefore = m_.volumeScanArray->count();
     uint32_t bytesInSector = m_.u32BytesInSector;
-    m_.blockSize = bytesInSector ? int32_t(m_.vib.blockSize / bytesInSector) : 0;
+    m_.blockSize = int32_t(m_.vib.blockSize / bytesInSector);
     m_.btreeForUsedCatNodeSector = std::make_shared<BTreeTableClassUInt32>();
     m_.extNodeSize = 0;
     m_.extRootNode = 0;

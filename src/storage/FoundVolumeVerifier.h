@@ -18,11 +18,12 @@ class DMedia;
 // fields for the volume (vib, HPlusVolStart set by the caller; the rest it fills) and runs
 // on the search's thread, polling abortVolumeScan at every node it reads.
 //
-// Every number taken from the volume is bounded before it drives a read: node sizes must
-// be powers of two from 512 to 32768 bytes and at least a sector, the catalog's extents
-// are cut at the volume's end, a node's record count must fit its offset table, the leaf
-// walk ends at a node seen before and at a link past the tree's node count, and the first
-// leaf's key and folder record are read through BTNodeView.
+// Every number taken from the volume is bounded before it drives a read: the header must
+// pass verifyVIB, node sizes must be powers of two from 512 to 32768 bytes and at least a
+// sector, the catalog's extents are cut at the volume's end (or the disk's, when that
+// comes first) and at the catalog's length, a node's record count must fit its offset
+// table, the leaf walk ends at a node seen before and at a link past the tree's node
+// count, and the first leaf's key and folder record are read through BTNodeView.
 class FoundVolumeVerifier {
 public:
     explicit FoundVolumeVerifier(DMedia& media) : m_(media) {}
@@ -33,8 +34,8 @@ public:
 
     // validityPair comes in empty. Afterwards element 0 is the validity shown (a boxed int)
     // and element 1 "Valid", "Partial Valid" (a B-tree header unreadable; the later elements
-    // then hold the final rating) or "Invalid" (stopped, or neither a catalog header nor a
-    // catalog leaf found: no record is left). A volume that passes gets one record appended
+    // then hold the final rating) or "Invalid" (stopped, a header verifyVIB refuses, or
+    // neither a catalog header nor a catalog leaf found: no record is left). A volume that passes gets one record appended
     // to volumeScanArray; one whose first leaf is not its root folder's gets none, though
     // its pair stays "Valid".
     void verifyVolumeAndGetData(const ArrayRef& validityPair, uint64_t whetherAlternateSector);

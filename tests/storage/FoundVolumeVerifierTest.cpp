@@ -291,7 +291,7 @@ TEST(FoundVolumeVerifier, FirstLeafInsideTheChainIsRatedByTheLeavesCounted)
     EXPECT_EQ(q.record()->objectForKey("Volume Validity"), Value::integer(2));
 }
 
-TEST(FoundVolumeVerifier, DamagedCatalogExtentsAreCountedOnlyInsideTheVolume)
+TEST(FoundVolumeVerifier, DamagedHeadersAreCountedOnlyInsideTheVolumeAndTheDisk)
 {
     HfsImageBuilder b = foundVolume("Wide");
     b.damage().editNode(HfsTree::Catalog, HfsNodeRef::header(), zeroNode);
@@ -304,10 +304,21 @@ TEST(FoundVolumeVerifier, DamagedCatalogExtentsAreCountedOnlyInsideTheVolume)
     EXPECT_LE(uint64_t(p.device.reads() - before), volumeSlots + 2);
     EXPECT_EQ(FoundVolumeVerifier::status(pair), "Valid");
 
+    p.media.vib.totalBlocks = 0xFFFFFF00u; // a volume far larger than the disk
+    before = p.device.reads();
+    p.verify();
+    EXPECT_LE(uint64_t(p.device.reads() - before), (p.media.sizeInSect - kStart) / 16 + 2) << "cut at the disk's end";
+
+    p.media.vib.totalBlocks = p.layout.totalBlocks;
     p.media.vib.catalogFile.extents[0].startBlock = p.layout.totalBlocks; // starts past the end
     before = p.device.reads();
     EXPECT_EQ(itemsOf(p.verify()), pairOf(0, "Invalid"));
     EXPECT_LE(p.device.reads() - before, 2);
+
+    p.media.vib.blockSize = 32 * 512;
+    before = p.device.reads();
+    EXPECT_EQ(itemsOf(p.verify()), pairOf(0, "Invalid")) << "a header the header test refuses";
+    EXPECT_EQ(p.device.reads(), before);
 }
 
 // Stops the verification from the first remaining-time record of its walk or count.
