@@ -1,5 +1,6 @@
 #include "DriveListBuilder.h"
 
+#include "DeviceReads.h"
 #include "DriveFinder.h"
 #include "MediaRecordFlattener.h"
 #include "Strings.h"
@@ -153,7 +154,9 @@ void DriveListBuilder::separateDrvVol()
     static const std::set<std::string> fatContents = {"DOS_FAT_32", "FAT32", "DOS_FAT_16", "FAT16"};
     static const std::set<std::string> hfsContents = {"Apple_HFS", "HFS+", "Apple_HFSX"};
     for (const DictRef& record : records(*responseFindMedia)) {
-        if (!record->contains("CFBundleIdentifier"))
+        // Whoever opens a listed record divides by its sector size.
+        if (!record->contains("CFBundleIdentifier")
+            || !DeviceReads::isValidSectorSize(record->uint64ForKey("Preferred Block Size")))
             continue;
         if (!record->contains("WhetherVolume")) {
             record->setObject(Value::boolean(true), "WhetherDiskDict");

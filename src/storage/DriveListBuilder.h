@@ -40,7 +40,8 @@ public:
     // The identity texts of the disk records trimmed of spaces and tabs, "-" when absent.
     void truncateDriveModelNumber();
     // Drive records to driveDictArray; volumes by their file system (checked on the device)
-    // to volumeDictArray and volumeDictArrayHFSOnly; others nowhere. Then attaches, runs the
+    // to volumeDictArray and volumeDictArrayHFSOnly; others, and records without an icon
+    // identifier or a sector size the reads accept, nowhere. Then attaches, runs the
     // whole-disk FAT check and settles the icons.
     void separateDrvVol();
     void attachVolumesToDrives();
