@@ -25,16 +25,10 @@ protected:
         device.add("/dev/mmcblk1", FatBootSectorImage::fat16().bytes());
         std::filesystem::create_directories(paths.resourcesFolder + "/storage-icons");
 
-        controller.reset();
-        Kavro_Recovery_SoftwareAppDelegate::Environment env;
-        env.paths = paths;
-        env.clock = clock;
-        env.alerts = &alerts;
-        env.requestRules.rootUid = geteuid();
+        auto env = environment();
         env.mediaRegistry = &registry;
         env.mountTable = &mounts;
-        controller = std::make_unique<TestController>(env);
-        controller->setWindow(window.get());
+        remakeController(env);
     }
 
     static std::vector<std::string> pathsOf(const ArrayRef& records)
