@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "PartitionMapReader.h"
 
 #include <cstdint>
 
@@ -96,6 +97,16 @@ std::string DMedia::getTimeFormStringForInterval(double seconds)
     uint64_t hours = total / 3600 % 24;
     uint64_t minutes = total / 60 % 60;
     return format("%@:%02llu:%02llu:%02llu", days, hours, minutes, total % 60);
+}
+
+void DMedia::initialize(const ArrayRef& list)
+{
+    PartitionMapReader(*this).initialize(list);
+}
+
+std::string DMedia::fatFileSystemDetermination(const DictRef& record)
+{
+    return PartitionMapReader(*this).fatFileSystemDetermination(record);
 }
 
 void DMedia::encodeWithCoder(KeyedArchiver& coder) const

@@ -7,10 +7,12 @@
 #include "Extent.h"
 #include "HfsPlusConversions.h"
 #include "MasterDirectoryBlock.h"
+#include "PartitionMapConversions.h"
 #include "VolumeInformationBlock.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,6 +48,19 @@ public:
     bool readSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readPreviewSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readSaveSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
+    // The T at byte offset of one sector read with readSector into a zero-filled buffer, in
+    // disk order: zeros when the read fails or T does not fit the sector there.
+    template <class T>
+    T readStruct(uint64_t sector, size_t offset = 0) const
+    {
+        T value{};
+        if (!DeviceReads::isValidSectorSize(u32BytesInSector) || offset + sizeof(T) > u32BytesInSector)
+            return value;
+        std::vector<uint8_t> buffer(u32BytesInSector, 0);
+        readSector(sector, 1, buffer);
+        std::memcpy(&value, buffer.data() + offset, sizeof(T));
+        return value;
+    }
 
     // The HFS+ volume being examined (HPlusVolStart, blockSize, catalogExt, catNodeSize,
     // extNodeSize, extRootNode and vib's extentsFile, filled by the caller). Node n's first
@@ -77,10 +92,20 @@ public:
     {
         HfsPlusConversions::convertDMediaLittleUniCharArrayToHost(units, count);
     }
+    static void convertMBR(MasterBootRecord& m) { PartitionMapConversions::convertMBR(m); }
+    static void convertGPTHeader(GUIDPartitionTableHeader& h) { PartitionMapConversions::convertGPTHeader(h); }
+    static void convertGPTEntry(GUIDPartitionTableEntry& e) { PartitionMapConversions::convertGPTEntry(e); }
+    static void convertPM(PartitionMap& e) { PartitionMapConversions::convertPM(e); }
 
     // Days, hours, minutes and seconds of the whole seconds of an interval, "d:hh:mm:ss".
     // A negative or not-a-number interval gives "0:00:00:00".
     static std::string getTimeFormStringForInterval(double seconds);
+
+    // The disk's partition map (PartitionMapReader): fills volumePMArray with the records
+    // of its HFS+ partitions and appends a copy of each to list. Main thread.
+    void initialize(const ArrayRef& list);
+    // The FAT type ("FAT12", "FAT16", "FAT32" or "-") of the partition a record names.
+    std::string fatFileSystemDetermination(const DictRef& record);
 
     // Archive of class "DMedia": path, model, serial, revision and sizeInSect, each when set.
     // A decoded object has no sector size and no cPath, so it never reads.
