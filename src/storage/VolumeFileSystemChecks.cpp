@@ -3,7 +3,7 @@
 #include "ByteReaders.h"
 #include "ControllerServices.h"
 #include "DeviceReads.h"
-#include "FatFileSystemDetermination.h"
+#include "FatBootSector.h"
 #include "HfsPlusConversions.h"
 #include "HfsWrapperGeometry.h"
 #include "MasterDirectoryBlock.h"
@@ -116,7 +116,7 @@ std::string VolumeFileSystemChecks::fatFileSystemDetermination(const DictRef& re
     if (!device)
         return "-";
     auto sectors = readSectors(*device, 0, 4);
-    return sectors ? FatFileSystemDetermination::fatFileSystemDetermination(*sectors) : "-";
+    return sectors ? FatBootSector::read(*sectors).fatType() : "-";
 }
 
 void VolumeFileSystemChecks::checkForFATPartitionByWindows(const Array& drives, const Array&)

@@ -1,7 +1,6 @@
 #include "DevicePolicy.h"
 #include "ExternalTool.h"
 #include "FatBootSectorImage.h"
-#include "FatFileSystemDetermination.h"
 #include "HfsImageBuilder.h"
 #include "InMemoryDevice.h"
 #include "RecordingController.h"
@@ -165,38 +164,6 @@ TEST_F(VolumeChecksTest, ChecksReadThroughTheController)
     EXPECT_EQ(VolumeFileSystemChecks::checkForJournal(record("/dev/sdz")), nullptr);
     EXPECT_EQ(refusing.reads, 3);
     EXPECT_EQ(device.reads(), 0);
-}
-
-TEST(FatFileSystemDetermination, CountsClusters)
-{
-    auto clusters = [](uint32_t count) {
-        // 1 reserved sector and 2 FATs of 1 sector, no root folder: 3 sectors before the data.
-        FatBootSectorImage f{.sectorsPerCluster = 1, .reservedSectors = 1, .totalSectors16 = uint16_t(count + 3),
-            .fatSize16 = 1};
-        return f;
-    };
-    struct Case {
-        const char* what;
-        FatBootSectorImage fat;
-        const char* type;
-    } cases[] = {
-        {"4,080 clusters", FatBootSectorImage::fat12(), "FAT12"},
-        {"8,192 clusters", FatBootSectorImage::fat16(), "FAT16"},
-        {"242,320 clusters", FatBootSectorImage::fat32(), "FAT32"},
-        {"4,084 clusters", clusters(4084), "FAT12"},
-        {"4,085 clusters", clusters(4085), "FAT16"},
-        {"65,524 clusters", clusters(65524), "FAT16"},
-        {"65,525 clusters", clusters(65525), "FAT32"},
-        {"16-bit total before the 32-bit one", [&] { auto f = clusters(100); f.totalSectors32 = 5'000'000; return f; }(), "FAT12"},
-        {"no bytes per sector", [] { auto f = FatBootSectorImage::fat32(); f.bytesPerSector = 0; return f; }(), "-"},
-        {"no sectors per cluster", [] { auto f = FatBootSectorImage::fat32(); f.sectorsPerCluster = 0; return f; }(), "-"},
-        // In 32-bit arithmetic the negative data count wraps and passes for FAT32.
-        {"FATs larger than the volume", [] { auto f = FatBootSectorImage::fat32(); f.fatSize32 = 2'000'000; return f; }(), "-"},
-        {"no sectors at all", [] { auto f = FatBootSectorImage::fat32(); f.totalSectors32 = 0; return f; }(), "-"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FatFileSystemDetermination::fatFileSystemDetermination(c.fat.bytes()), c.type) << c.what;
-    EXPECT_EQ(FatFileSystemDetermination::fatFileSystemDetermination({}), "-") << "nothing read";
 }
 
 TEST_F(VolumeChecksTest, FatSignatureAndTypeFromTheFirstSector)
