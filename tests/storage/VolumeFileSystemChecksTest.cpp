@@ -257,11 +257,11 @@ TEST_F(VolumeChecksTest, WholeDiskFatCheckRelabelsOnlyTheVolumeOnTheWholeDisk)
         {"no jump", same, [](auto& b) { b[0] = 0; }, nullptr},
         {"EB without 90", same, [](auto& b) { b[2] = 0; }, nullptr},
         {"no 55 AA", same, [](auto& b) { b[511] = 0; }, nullptr},
-        {"bytes per sector not a multiple of 512", [](auto& f) { f.bytesPerSector = 1000; }, same, nullptr},
-        {"odd sectors per cluster", [](auto& f) { f.sectorsPerCluster = 3; }, same, nullptr},
-        {"one FAT", [](auto& f) { f.numberOfFATs = 1; }, same, nullptr},
+        {"bytes per sector not a multiple of 512", [](auto& f) { f.fields.bytesPerSector = 1000; }, same, nullptr},
+        {"odd sectors per cluster", [](auto& f) { f.fields.sectorsPerCluster = 3; }, same, nullptr},
+        {"one FAT", [](auto& f) { f.fields.numberOfFATs = 1; }, same, nullptr},
         {"media descriptor in neither FAT", [](auto& f) { f.fatMediaByte = 0; f.secondFatMediaByte = 1; }, same, nullptr},
-        {"no clusters", [](auto& f) { f.totalSectors32 = 10; }, same, nullptr},
+        {"no clusters", [](auto& f) { f.fields.totalSectors32 = 10; }, same, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,7 +306,7 @@ TEST_F(VolumeChecksTest, WholeDiskFatCheckSkipsWhatItCannotRead)
 TEST_F(VolumeChecksTest, WholeDiskFatCheckReadsOneSectorOfLargeSectorDisks)
 {
     FatBootSectorImage fat = FatBootSectorImage::fat16();
-    fat.bytesPerSector = 8192;
+    fat.fields.bytesPerSector = 8192;
     device.add("/dev/sdz", fat.bytes());
     WholeDiskDrive d("/dev/sdz", 8192);
     d.check();
