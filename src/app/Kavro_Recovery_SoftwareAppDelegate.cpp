@@ -5,6 +5,7 @@
 #include "ButtonCommand.h"
 #include "DesktopOpener.h"
 #include "DeviceReads.h"
+#include "DriveListBuilder.h"
 #include "ElapsedTimeDisplay.h"
 #include "InterfaceCommands.h"
 #include "LaunchDecision.h"
@@ -21,6 +22,8 @@
 #include "RequestFileWatcher.h"
 #include "ScreenIdentifiers.h"
 #include "SheetCommand.h"
+#include "StartThread.h"
+#include "Strings.h"
 #include "TextFieldCommand.h"
 #include "TickClock.h"
 #include "standin/VolumeStandIn.h"
@@ -186,13 +189,50 @@ bool Controller::readSaveSector(uint64_t sector, uint32_t count, uint32_t bytesP
     return DeviceReads::silentRead({volumePath, sector, count, bytesPerSector, buffer});
 }
 
-// STAND-IN until media discovery lands: no disk or volume is found.
 void Controller::initialDriveList()
 {
+    const MediaRegistry& registry = env_.mediaRegistry ? *env_.mediaRegistry : MediaRegistry::system();
+    const MountTable& mounts = env_.mountTable ? *env_.mountTable : MountTable::system();
+    DriveList built = DriveListBuilder(registry, mounts, storageIconFolder()).initialDriveList();
     std::lock_guard<std::mutex> lock(driveListMutex_);
-    driveDictArray_ = Array::make();
-    volumeDictArray_ = Array::make();
-    volumeDictArrayHFSOnly_ = Array::make();
+    driveDictArray_ = built.driveDictArray;
+    volumeDictArray_ = built.volumeDictArray;
+    volumeDictArrayHFSOnly_ = built.volumeDictArrayHFSOnly;
+}
+
+std::string Controller::storageIconFolder() const
+{
+    if (env_.paths.resourcesFolder.empty())
+        return {};
+    return Strings::stringByAppendingPathComponent(env_.paths.resourcesFolder, "storage-icons");
+}
+
+void Controller::refreshDrivesList()
+{
+    zeroTableViewDrivesList = true;
+    std::weak_ptr<Controller*> weak = self_;
+    StartThread([weak] { runSheetForDrivesLoading(weak); });
+}
+
+// STAND-IN for the loading sheet, the drive-list cells and the "Drives List" tab, which the
+// navigation adds; the rebuild and the empty table meanwhile are already the real ones.
+void Controller::runSheetForDrivesLoading(const std::weak_ptr<Controller*>& controller)
+{
+    auto onMainThread = [&controller](std::function<void(Controller&)> fn) {
+        performOnMainThread(
+            [&controller, &fn] {
+                if (auto self = controller.lock())
+                    fn(**self);
+            },
+            true);
+    };
+    onMainThread([](Controller& c) { c.zeroTableViewDrivesList = true; });
+    if (autoStartAfterRawCrash)
+        return;
+    onMainThread([](Controller& c) {
+        c.initialDriveList();
+        c.zeroTableViewDrivesList = false;
+    });
 }
 
 // Worker messages

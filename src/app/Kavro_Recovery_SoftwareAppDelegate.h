@@ -14,6 +14,8 @@
 
 class AlertPresenter;
 class DMediaStandIn;
+class MediaRegistry;
+class MountTable;
 class ElapsedTimeDisplay;
 class MainWindow;
 class ProgressTick;
@@ -41,6 +43,9 @@ public:
         std::shared_ptr<TickClock> clock;     // the system clock when null
         AlertPresenter* alerts = nullptr;     // message boxes over the main window when null; not owned
         RequestFiles::Rules requestRules;
+        // Where the drive list comes from: the machine's own when null; not owned.
+        const MediaRegistry* mediaRegistry = nullptr;
+        const MountTable* mountTable = nullptr;
         static Environment forThisProcess();
     };
 
@@ -114,8 +119,14 @@ public:
     // waiting when called elsewhere) and only while this controller lives.
     std::function<void()> later(std::function<void(Kavro_Recovery_SoftwareAppDelegate&)> fn);
 
-    // Rebuilds the drive list and publishes the three arrays whole.
+    // Rebuilds the drive list and publishes the three arrays whole: workers that hold the
+    // arrays of the build before keep reading them unchanged.
     void initialDriveList();
+    // The drive list's refresh button: the table shows no rows until runSheetForDrivesLoading,
+    // on a detached thread, has rebuilt the list.
+    void refreshDrivesList();
+    // The folder of the storage icons, "bundle path" of the drive and volume records.
+    std::string storageIconFolder() const;
 
     // STAND-INS for what later work fills in: opening a session file, resuming from the
     // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
@@ -154,6 +165,9 @@ public:
     NewDir* dirRootFileTypesDeleted = nullptr;
 
 private:
+    // Thread body of the drive-list reload: every step on the main thread, waiting, and only
+    // while the controller lives.
+    static void runSheetForDrivesLoading(const std::weak_ptr<Kavro_Recovery_SoftwareAppDelegate*>& controller);
     // Shows the elapsed-time text in field, on the main thread, while this controller lives.
     std::function<void(const std::string&)> showElapsedIn(QWidget* field);
 

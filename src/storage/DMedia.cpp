@@ -2,10 +2,15 @@
 
 #include "ArchiveClassRegistry.h"
 #include "BTreeNodeMapping.h"
+#include "ControllerServices.h"
 #include "ExtentsOverflowLookup.h"
 #include "Format.h"
+#include "FoundVolumeVerifier.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LostVolumeSearch.h"
+#include "MainThreadDispatcher.h"
+#include "PartitionMapReader.h"
 
 #include <cstdint>
 
@@ -98,6 +103,16 @@ std::string DMedia::getTimeFormStringForInterval(double seconds)
     return format("%@:%02llu:%02llu:%02llu", days, hours, minutes, total % 60);
 }
 
+void DMedia::initialize(const ArrayRef& list)
+{
+    PartitionMapReader(*this).initialize(list);
+}
+
+std::string DMedia::fatFileSystemDetermination(const DictRef& record)
+{
+    return PartitionMapReader(*this).fatFileSystemDetermination(record);
+}
+
 void DMedia::encodeWithCoder(KeyedArchiver& coder) const
 {
     const std::pair<const char*, const std::string*> texts[] = {
@@ -165,4 +180,28 @@ std::optional<std::vector<Extent>> DMedia::extentsForID(uint32_t fileID, uint8_t
     for (const HFSPlusExtentDescriptor_& d : found.value_or(std::vector<HFSPlusExtentDescriptor_>{}))
         out.emplace_back(d.startBlock, d.blockCount);
     return out;
+}
+
+bool DMedia::verifyVIB(const VolumeInformationBlock& header) const
+{
+    return FoundVolumeVerifier::verifyVIB(header, u32BytesInSector);
+}
+
+void DMedia::verifyVolumeAndGetData(const ArrayRef& validityPair, uint64_t whetherAlternateSector)
+{
+    FoundVolumeVerifier(*this).verifyVolumeAndGetData(validityPair, whetherAlternateSector);
+}
+
+void DMedia::initializeForVolumeThoroughScan(const ArrayRef& volumeSearchArguments)
+{
+    LostVolumeSearch(*this).run(volumeSearchArguments);
+}
+
+void DMedia::myTimerFireMethod()
+{
+    if (!timerFireMethodCanRun.load(std::memory_order_acquire))
+        return;
+    DictRef update = dataUpdate;
+    ControllerServices::perform([update](ControllerServices& c) { c.updateVolumeScanProgress(update); }, true);
+    performOnMainThread([this] { setTimerFireMethodCanRunAlt(Value::boolean(false)); }, true);
 }

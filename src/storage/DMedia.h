@@ -7,10 +7,12 @@
 #include "Extent.h"
 #include "HfsPlusConversions.h"
 #include "MasterDirectoryBlock.h"
+#include "PartitionMapConversions.h"
 #include "VolumeInformationBlock.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,6 +48,19 @@ public:
     bool readSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readPreviewSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readSaveSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
+    // The T at byte offset of one sector read with readSector into a zero-filled buffer, in
+    // disk order: zeros when the read fails or T does not fit the sector there.
+    template <class T>
+    T readStruct(uint64_t sector, size_t offset = 0) const
+    {
+        T value{};
+        if (!DeviceReads::isValidSectorSize(u32BytesInSector) || offset + sizeof(T) > u32BytesInSector)
+            return value;
+        std::vector<uint8_t> buffer(u32BytesInSector, 0);
+        readSector(sector, 1, buffer);
+        std::memcpy(&value, buffer.data() + offset, sizeof(T));
+        return value;
+    }
 
     // The HFS+ volume being examined (HPlusVolStart, blockSize, catalogExt, catNodeSize,
     // extNodeSize, extRootNode and vib's extentsFile, filled by the caller). Node n's first
@@ -77,10 +92,34 @@ public:
     {
         HfsPlusConversions::convertDMediaLittleUniCharArrayToHost(units, count);
     }
+    static void convertMBR(MasterBootRecord& m) { PartitionMapConversions::convertMBR(m); }
+    static void convertGPTHeader(GUIDPartitionTableHeader& h) { PartitionMapConversions::convertGPTHeader(h); }
+    static void convertGPTEntry(GUIDPartitionTableEntry& e) { PartitionMapConversions::convertGPTEntry(e); }
+    static void convertPM(PartitionMap& e) { PartitionMapConversions::convertPM(e); }
+
+    // The lost-volume search (LostVolumeSearch, FoundVolumeVerifier). verifyVIB tests a
+    // converted volume header against the sector size. verifyVolumeAndGetData verifies the
+    // volume whose header is vib and which starts at HPlusVolStart: it fills validityPair
+    // (passed in empty) and, when the volume passes, appends its found-volume record to
+    // volumeScanArray. initializeForVolumeThoroughScan is the search's thread body, with
+    // volumeSearchArguments [record list, row list]; abortVolumeScan stops it after the
+    // sector being looked at, keeping what was found.
+    bool verifyVIB(const VolumeInformationBlock& header) const;
+    void verifyVolumeAndGetData(const ArrayRef& validityPair, uint64_t whetherAlternateSector);
+    void initializeForVolumeThoroughScan(const ArrayRef& volumeSearchArguments);
+    // The one-second tick, on the main thread: progress the search has made ready goes to
+    // updateVolumeScanProgress, and the ready flag is cleared.
+    virtual void myTimerFireMethod();
 
     // Days, hours, minutes and seconds of the whole seconds of an interval, "d:hh:mm:ss".
     // A negative or not-a-number interval gives "0:00:00:00".
     static std::string getTimeFormStringForInterval(double seconds);
+
+    // The disk's partition map (PartitionMapReader): fills volumePMArray with the records
+    // of its HFS+ partitions and appends a copy of each to list. Main thread.
+    void initialize(const ArrayRef& list);
+    // The FAT type ("FAT12", "FAT16", "FAT32" or "-") of the partition a record names.
+    std::string fatFileSystemDetermination(const DictRef& record);
 
     // Archive of class "DMedia": path, model, serial, revision and sizeInSect, each when set.
     // A decoded object has no sector size and no cPath, so it never reads.
@@ -103,7 +142,7 @@ public:
     void setAbortVolumeScan(bool value) { abortVolumeScan.store(value); }
     // The progress-ready flag: the worker sets it after filling dataUpdate, the tick clears
     // it after passing dataUpdate on. The second form takes a boxed bool.
-    void setTimerFireMethodCanRun(bool value) { timerFireMethodCanRun.store(value); }
+    void setTimerFireMethodCanRun(bool value) { timerFireMethodCanRun.store(value, std::memory_order_release); }
     void setTimerFireMethodCanRunAlt(const Value& value) { setTimerFireMethodCanRun(value.number().boolValue()); }
 
     std::string path;         // raw device path, shown in alerts and looked for in the drive list
@@ -114,7 +153,8 @@ public:
     std::string revision;
     ArrayRef volumePMArray;   // partition records of the disk's HFS+ entries
     ArrayRef volumeScanArray; // found-volume records of the lost-volume search
-    // Made by the lost-volume search; null until then.
+    // Catalog nodes walked by the found-volume verification, and the creation dates of the
+    // headers the lost-volume search has handled; null until they run.
     std::shared_ptr<BTreeTableClassUInt32> btreeForUsedCatNodeSector;
     std::shared_ptr<BTreeTableClassUInt32> btreeForVIBCreateDate;
     // The last master directory block and volume header read, in host order.
@@ -133,8 +173,10 @@ public:
     int32_t blockSize = 0;    // sectors per allocation block
     std::atomic<bool> abortVolumeScan{false};
     std::string cPath;        // the path the reads open
-    std::vector<uint64_t> volFoundAtSectorArray;
-    DictRef dataUpdate;       // progress waiting for the next tick
+    std::vector<uint64_t> volFoundAtSectorArray; // volume starts the search has listed
+    // Progress waiting for the next tick: written by the search only while
+    // timerFireMethodCanRun is false, read by the tick only while it is true.
+    DictRef dataUpdate;
     std::atomic<bool> timerFireMethodCanRun{false};
 
 private:

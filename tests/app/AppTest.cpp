@@ -27,15 +27,25 @@ void AppTest::TearDown()
     autoStartAfterRawCrash = false;
 }
 
-void AppTest::remakeController()
+Kavro_Recovery_SoftwareAppDelegate::Environment AppTest::environment()
 {
-    controller.reset();
     Kavro_Recovery_SoftwareAppDelegate::Environment env;
     env.paths = paths;
     env.clock = clock;
     env.alerts = &alerts;
     env.requestRules.rootUid = geteuid();
     env.requestRules.sessionExtension = "kvd";
+    return env;
+}
+
+void AppTest::remakeController()
+{
+    remakeController(environment());
+}
+
+void AppTest::remakeController(const Kavro_Recovery_SoftwareAppDelegate::Environment& env)
+{
+    controller.reset();
     controller = std::make_unique<TestController>(env);
     controller->setWindow(window.get());
 }

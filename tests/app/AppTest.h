@@ -19,8 +19,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A fresh controller (the old one goes first), wired to the window.
+    // A fresh controller (the old one goes first), wired to the window; by default over
+    // environment().
     void remakeController();
+    void remakeController(const Kavro_Recovery_SoftwareAppDelegate::Environment& env);
+    // The test's paths, clock, alerts and request rules.
+    Kavro_Recovery_SoftwareAppDelegate::Environment environment();
     // A path in the program folder's layout: the application folder, its bin/.
     std::string appFile(const std::string& name) const;
     std::string binFile(const std::string& name) const;

@@ -445,4 +445,30 @@ TEST(TreePostProcessing, WholeSequenceOnAFolderOfManyChildren)
     EXPECT_EQ(lost->childrenDirectArray[9999], S::childAtIndex_(9999, lost));
 }
 
+TEST(TreePostProcessing, DeepChainsArePassedWithoutRecursion)
+{
+    Tree root = makeRoot();
+    NewDir* folder = root.get();
+    for (int depth = 0; depth < 100000; ++depth) {
+        folder = addFolder(folder, u"");
+        folder->childrenCount = 1;
+        folder->fileSize = 1;
+    }
+    addFile(folder, u"deep.jpg", 3, 1);
+    root->childrenCount = 1;
+
+    P::removeNonMediaFilesAndFolders(root.get());
+    P::removeZeroSizeFolders(root.get());
+    P::rearrangeTreeFromDir(root.get());
+    P::rearrangeDeletedTree(root.get());
+    P::fixNilFileNames(root.get());
+    S::fillChildrenDirectArrays(root.get());
+
+    EXPECT_EQ(root->fileCount, 1u);
+    EXPECT_EQ(root->childrenCount, 100001u);
+    EXPECT_EQ(root->fileSize, 3u);
+    EXPECT_EQ(root->deleted, 1);
+    EXPECT_EQ(S::fileNameOfDir(S::childAtIndex_(0, root.get())), u"Untitled");
+}
+
 } // namespace

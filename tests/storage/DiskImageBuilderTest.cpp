@@ -27,17 +27,9 @@ std::string volumeNameAt(const std::vector<uint8_t>& disk, const DiskPartitionLa
     return records.empty() ? "(empty)" : records.front().name;
 }
 
-bool haveTools(std::initializer_list<const char*> tools)
-{
-    for (const char* t : tools)
-        if (!ExternalTool::available(t))
-            return false;
-    return true;
-}
-
 TEST(DiskImageBuilder, MbrWithLogicalPartitionsIsAcceptedBySfdisk)
 {
-    if (!haveTools({"sfdisk", "mkfs.fat"}))
+    if (!ExternalTool::allAvailable({"sfdisk", "mkfs.fat"}))
         GTEST_SKIP() << "sfdisk (fdisk) and mkfs.fat (dosfstools) are needed";
     TempDir dir;
     std::string fat = dir.file("fat.img");
@@ -76,7 +68,7 @@ TEST(DiskImageBuilder, MbrWithLogicalPartitionsIsAcceptedBySfdisk)
 
 TEST(DiskImageBuilder, GptWithAnEmptyEntryIsAcceptedBySgdisk)
 {
-    if (!haveTools({"sgdisk", "sfdisk"}))
+    if (!ExternalTool::allAvailable({"sgdisk", "sfdisk"}))
         GTEST_SKIP() << "sgdisk (gdisk) and sfdisk (fdisk) are needed";
     DiskImageBuilder d(PartitionScheme::Gpt, 131072);
     d.add({.kind = PartitionKind::Hfs, .sectors = 20480, .name = "Mac HD", .hfs = volume("Alpha")});
@@ -105,7 +97,7 @@ TEST(DiskImageBuilder, GptWithAnEmptyEntryIsAcceptedBySgdisk)
 
 TEST(DiskImageBuilder, AppleMapIsAcceptedByParted)
 {
-    if (!haveTools({"parted"}))
+    if (!ExternalTool::allAvailable({"parted"}))
         GTEST_SKIP() << "parted is needed";
     DiskImageBuilder d(PartitionScheme::Apm, 131072);
     d.add({.kind = PartitionKind::Hfs, .sectors = 20480, .name = "Macintosh HD", .hfs = volume("Mac")});
