@@ -73,18 +73,18 @@ bool CatalogNodeSearch::walkLevel2From(uint32_t start)
     return true;
 }
 
-double CatalogNodeSearch::startSearchProgress(uint64_t nodes)
+RemainingTimeEstimate CatalogNodeSearch::startSearchProgress(uint64_t nodes)
 {
     ScanProgress::send({{"Progress Status", kSearching}, {"Progress Type", Value::integer(1)},
         {"BarMaxValue", Value::unsignedInteger(nodes)}});
     ScanProgress::send({{"TimeRemaining", ""}});
-    return ScanProgress::now();
+    return RemainingTimeEstimate(nodes);
 }
 
-void CatalogNodeSearch::nodeSearchedProgress(double start, uint64_t searched, uint64_t nodes)
+void CatalogNodeSearch::nodeSearchedProgress(const RemainingTimeEstimate& estimate, uint64_t searched)
 {
     ScanProgress::send({{"Progress Status", kSearching}, {"BarIncrement", Value::integer(1)},
-        {"TimeRemaining", ScanProgress::remaining(ScanProgress::now() - start, double(searched), double(nodes))}});
+        {"TimeRemaining", estimate.text(searched)}});
 }
 
 void CatalogNodeSearch::searchForLevel2IndexNodes()
@@ -92,7 +92,7 @@ void CatalogNodeSearch::searchForLevel2IndexNodes()
     if (!v_.leafNodePointerArray)
         v_.leafNodePointerArray = Array::make();
     const uint64_t nodes = CatalogNodes::nodeCount(v_);
-    const double start = startSearchProgress(nodes);
+    const RemainingTimeEstimate estimate = startSearchProgress(nodes);
     if (v_.catalogExt.empty()) {
         v_.level2IndexNodeHasProblems = true;
         return;
@@ -100,7 +100,7 @@ void CatalogNodeSearch::searchForLevel2IndexNodes()
     std::optional<uint32_t> found;
     std::vector<uint8_t> buffer;
     CatalogNodes::forEachNode(v_, [&](uint32_t k, uint64_t sector) {
-        nodeSearchedProgress(start, uint64_t(k) + 1, nodes);
+        nodeSearchedProgress(estimate, uint64_t(k) + 1);
         CatalogNodes::readNodeAtSector(v_, sector, buffer);
         BTNodeView node(buffer);
         BTNodeDescriptor_ d = node.descriptor();
@@ -146,10 +146,10 @@ void CatalogNodeSearch::searchForLeafNodes()
 {
     emptyOrMake(v_.leafNodePointerTotalArray);
     const uint64_t nodes = CatalogNodes::nodeCount(v_);
-    const double start = startSearchProgress(nodes);
+    const RemainingTimeEstimate estimate = startSearchProgress(nodes);
     std::vector<uint8_t> buffer;
     CatalogNodes::forEachNode(v_, [&](uint32_t k, uint64_t sector) {
-        nodeSearchedProgress(start, uint64_t(k) + 1, nodes);
+        nodeSearchedProgress(estimate, uint64_t(k) + 1);
         if (CatalogNodes::readNodeAtSector(v_, sector, buffer) && CatalogNodes::isLeafNode(BTNodeView(buffer)))
             v_.leafNodePointerTotalArray->addObject(Value::unsignedInteger(k));
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Extent.h"
+#include "RemainingTimeEstimate.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,9 +42,9 @@ private:
     // Appends the child pointers of the level-2 nodes from node on along fLink; false (the
     // flag set) when the level is damaged.
     bool walkLevel2From(uint32_t node);
-    // "Searching catalog file..." with the bar's maximum; the start time.
-    double startSearchProgress(uint64_t nodes);
-    void nodeSearchedProgress(double start, uint64_t searched, uint64_t nodes);
+    // "Searching catalog file..." with the bar's maximum; the estimate from now.
+    RemainingTimeEstimate startSearchProgress(uint64_t nodes);
+    void nodeSearchedProgress(const RemainingTimeEstimate& estimate, uint64_t searched);
 
     Volume& v_;
 };

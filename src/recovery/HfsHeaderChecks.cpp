@@ -1,7 +1,7 @@
 #include "HfsHeaderChecks.h"
 
-#include "BTNodeView.h"
 #include "ExtentsOverflowLookup.h"
+#include "HfsPlusVolumeName.h"
 #include "HfsWrapperGeometry.h"
 #include "ScanProgress.h"
 #include "Volume.h"
@@ -167,14 +167,7 @@ std::optional<BTHeaderRecord> HfsHeaderChecks::readTreeHeader(const std::vector<
 {
     if (extents.empty() || v_.blockSize <= 0)
         return std::nullopt;
-    readSector(v_.HPlusVolStart + uint64_t(extents.front().startBlock) * uint64_t(v_.blockSize));
-    BTNodeView node(sector_);
-    if (!node.isHeaderNode())
-        return std::nullopt;
-    std::optional<BTHeaderRecord> header = node.headerRecord();
-    if (!header || header->nodeSize < v_.u32BytesInSector)
-        return std::nullopt;
-    return header;
+    return HfsPlusVolumeName::treeHeader(v_, extents.front().startBlock);
 }
 
 bool HfsHeaderChecks::checkCatalogAndExtentsFile()

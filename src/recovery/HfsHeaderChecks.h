@@ -18,7 +18,8 @@ class Volume;
 // here.
 //
 // A header whose allocation block size, or a B-tree whose node size, is below the sector
-// size fails its check: no step may run on a geometry of 0 sectors.
+// size fails its check: no step may run on a geometry of 0 sectors. Node sizes are powers of
+// two from 512 to 32768 bytes.
 class HfsHeaderChecks {
 public:
     explicit HfsHeaderChecks(Volume& volume) : v_(volume) {}
@@ -59,8 +60,8 @@ private:
     bool wrapperSteps();
     // blockSize from the header; false when it is below one sector.
     bool takeBlockSize();
-    // The header record of a B-tree file whose first extent starts the list, when its
-    // header node passes the test and its node size is a sector or more.
+    // The header record of the B-tree file whose extents these are, when its header node
+    // passes the test and its node size is a power of two of a sector or more.
     std::optional<BTHeaderRecord> readTreeHeader(const std::vector<Extent>& extents);
     // The data fork's extents past the listedBlocks of its header extents, from the
     // extents-overflow tree, when those fall short of its block count.

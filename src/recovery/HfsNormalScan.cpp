@@ -72,7 +72,7 @@ bool HfsNormalScan::readFilesAndFolders()
     ScanProgress::send({{"Progress Status", "default"}, {"Progress Type", Value::integer(1)},
         {"BarMaxValue", Value::unsignedInteger(v_.leafRecords)}});
     ScanProgress::send({{"TimeRemaining", ""}});
-    start_ = ScanProgress::now();
+    estimate_.restart(2 * uint64_t(v_.leafRecords));
     recordsSeen_ = recordsBeforeNode_ = 0;
     if (!v_.btreeForUsedCatNodeSector)
         v_.btreeForUsedCatNodeSector = std::make_shared<BTreeTableClassUInt32>();
@@ -242,9 +242,7 @@ void HfsNormalScan::nodeMadeProgress()
     if (recordsBeforeNode_ == 0)
         return;
     ScanProgress::handOver(v_, [this](Dict& d) {
-        d.setObject(ScanProgress::remaining(ScanProgress::now() - start_, double(recordsBeforeNode_),
-                        2.0 * double(v_.leafRecords)),
-            "TimeRemaining");
+        d.setObject(estimate_.text(recordsBeforeNode_), "TimeRemaining");
         d.setObject("default", "Progress Status");
         ScanProgress::putCounters(d, v_);
         d.setObject(Value::unsignedInteger(v_.entryCount), "BarDoubleValue");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogLeafRecord.h"
+#include "RemainingTimeEstimate.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,7 +45,7 @@ private:
 
     Volume& v_;
     CatalogLeafRecord::Bounds bounds_;
-    double start_ = 0;
+    RemainingTimeEstimate estimate_;
     uint64_t recordsSeen_ = 0;
     uint64_t recordsBeforeNode_ = 0;
 };

@@ -90,6 +90,7 @@ void OrphanEntries::runPass(Pass pass, bool increment, bool showVolNameOnly)
     if (pass != Pass::AdvScanRun2)
         findOrMakeLostFiles();
     v_.startDate = ScanProgress::now();
+    estimate_.restart(total_);
     ScanProgress::setUpTimer();
     iterate(index->root(), pass);
     if (pass != Pass::AdvScanRun1)
@@ -149,7 +150,7 @@ void OrphanEntries::processThisOrphanEntry(ItemTypeOrph& item)
                 countPlaced(n);
         }
     }
-    entryProgress(v_.orphEntryCount, total_);
+    entryProgress(v_.orphEntryCount);
 }
 
 void OrphanEntries::processThisOrphanEntryAdvScan(ItemTypeOrph& item)
@@ -166,7 +167,7 @@ void OrphanEntries::processThisOrphanEntryAdvScan(ItemTypeOrph& item)
                     countPlaced(n);
             }
     }
-    entryProgress(v_.orphAdvScanEntryCount, total_);
+    entryProgress(v_.orphAdvScanEntryCount);
 }
 
 // A run-2 file worth placing: named, with an identity and data, starting inside the volume.
@@ -211,7 +212,7 @@ void OrphanEntries::processThisOrphanEntryAdvScanRun2(ItemTypeOrph& item)
             v_.entryCount += 2;
         }
     }
-    entryProgress(v_.orphAdvScanEntryCount, total_);
+    entryProgress(v_.orphAdvScanEntryCount);
 }
 
 void OrphanEntries::hang(NewDir* entry, NewDir* parent, bool advScanList)
@@ -238,7 +239,7 @@ void OrphanEntries::countPlaced(const NewDir* entry)
     ++v_.entryCount;
 }
 
-void OrphanEntries::entryProgress(uint32_t handled, uint32_t total)
+void OrphanEntries::entryProgress(uint32_t handled)
 {
     if (handled == 0)
         return;
@@ -246,8 +247,7 @@ void OrphanEntries::entryProgress(uint32_t handled, uint32_t total)
         d.setObject(kProcessing, "Progress Status");
         ScanProgress::putCounters(d, v_);
         d.setObject(Value::unsignedInteger(handled), "BarDoubleValue");
-        d.setObject(ScanProgress::remaining(ScanProgress::now() - v_.startDate, double(handled), double(total)),
-            "TimeRemaining");
+        d.setObject(estimate_.text(handled), "TimeRemaining");
     });
 }
 

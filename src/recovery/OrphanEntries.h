@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NodeTypeOrph.h"
+#include "RemainingTimeEstimate.h"
 
 #include <cstdint>
 #include <vector>
@@ -50,7 +51,7 @@ private:
     // Unique name, parent pointer, the parent's list, and the totals above.
     void hang(NewDir* entry, NewDir* parent, bool advScanList);
     void countPlaced(const NewDir* entry);
-    void entryProgress(uint32_t handled, uint32_t total);
+    void entryProgress(uint32_t handled);
     // The end of a pass: files whose folders do not reach Root to "Lost Files", folders left
     // without a parent to the Volume's keeping; of the leftovers of run 2, the files too.
     void settle(BTreeTableClassOrph& index, bool keepLeftoverFiles);
@@ -64,4 +65,5 @@ private:
     bool increment_ = false;
     uint32_t handled_ = 0;
     uint32_t total_ = 0;
+    RemainingTimeEstimate estimate_;
 };

@@ -1,7 +1,6 @@
 #include "ScanProgress.h"
 
 #include "ControllerServices.h"
-#include "DMedia.h"
 #include "Volume.h"
 
 #include <chrono>
@@ -37,11 +36,6 @@ void ScanProgress::putCounters(Dict& record, const Volume& volume)
     record.setObject(Value::unsignedInteger(volume.fileCount), "Files");
     record.setObject(Value::unsignedInteger(volume.entryCount), "Entries Found");
     record.setObject(Value::unsignedInteger(volume.dataSize), "Data");
-}
-
-std::string ScanProgress::remaining(double elapsed, double done, double total)
-{
-    return DMedia::getTimeFormStringForInterval((total - done) * elapsed / done);
 }
 
 bool ScanProgress::readyForRecord(const Volume& volume)

@@ -27,9 +27,6 @@ public:
 
     // The four counters of the scan: "Folders", "Files", "Entries Found", "Data".
     static void putCounters(Dict& record, const Volume& volume);
-    // "TimeRemaining" text for done of total after elapsed seconds: (total − done) × elapsed
-    // / done. done must not be 0.
-    static std::string remaining(double elapsed, double done, double total);
 
     // When the tick has passed the last record on (timerFireMethodCanRun NO): empties
     // dataUpdate, lets fill put the new one in and raises the flag. Nothing otherwise.

@@ -17,7 +17,7 @@
 struct ScannedEntry {
     bool folder = false;
     uint64_t size = 0;
-    std::vector<HfsExtent> extents;
+    std::vector<HfsExtent> extents{};
     bool deleted = false;
     bool operator==(const ScannedEntry&) const = default;
 };
