@@ -278,6 +278,8 @@ struct Damage {
     // be missing (and the folders below a missing folder).
     bool complete;
     bool failFourthLeafRead = false;
+    uint32_t fragments = 1;          // of Docs/frag.bin beyond one
+    const char* mayLose = nullptr;   // a file the damage may cost besides the fourth leaf's
 };
 
 class HfsNormalScanDamage : public ::testing::TestWithParam<Damage> {};
@@ -287,7 +289,7 @@ TEST_P(HfsNormalScanDamage, EndsWithATreeAndLosesNoOtherFile)
     const Damage& d = GetParam();
     HfsImageBuilder b;
     b.setNodeSize(HfsTree::Catalog, 512).setTreeShape(HfsTree::Catalog, {.depth = 3, .leafRecordLimit = 3, .indexRecordLimit = 6});
-    Contents contents = populate(b);
+    Contents contents = populate(b, d.fragments);
     std::vector<uint8_t> dry;
     const HfsTreeLayout undamaged = b.build(dry).catalog;
     d.apply(b.damage(), undamaged);
@@ -317,6 +319,8 @@ TEST_P(HfsNormalScanDamage, EndsWithATreeAndLosesNoOtherFile)
         });
         ASSERT_NE(at, want.end());
         const std::string& path = at->first;
+        if (d.mayLose && path == d.mayLose)
+            continue;
         const std::string lost = "Lost Files/" + name;
         ASSERT_TRUE(got.count(path) || got.count(lost)) << path << " is lost";
         const NewDir* file = image.find(got.count(path) ? path : lost);
@@ -358,6 +362,18 @@ INSTANTIATE_TEST_SUITE_P(Switches, HfsNormalScanDamage,
             },
             true},
         Damage{"destroyedPrimaryHeader", [](HfsDamage& d, const HfsTreeLayout&) { d.destroyPrimaryHeader(); }, true},
+        Damage{"destroyedAlternateHeader", [](HfsDamage& d, const HfsTreeLayout&) { d.destroyAlternateHeader(); },
+            true},
+        Damage{"extentsTreeRecordCountPastTheNode",
+            [](HfsDamage& d, const HfsTreeLayout&) {
+                d.setRecordCount(HfsTree::Extents, HfsNodeRef::root(), 0xFFFF);
+            },
+            false, false, 19, "Docs/frag.bin"},
+        Damage{"extentsTreeRecordOffsetOutsideTheNode",
+            [](HfsDamage& d, const HfsTreeLayout&) {
+                d.setRecordOffset(HfsTree::Extents, HfsNodeRef::root(), 0, 0xFFF0);
+            },
+            false, false, 19, "Docs/frag.bin"},
         Damage{"recordCountPastTheNode",
             [](HfsDamage& d, const HfsTreeLayout&) { d.setRecordCount(HfsTree::Catalog, HfsNodeRef::leaf(3), 0xFFFF); },
             false},
@@ -392,5 +408,49 @@ INSTANTIATE_TEST_SUITE_P(Switches, HfsNormalScanDamage,
             false},
         Damage{"failedLeafRead", [](HfsDamage&, const HfsTreeLayout&) {}, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HfsNormalScanRecords, RecordsThatMakeNoNode)
+{
+    HfsImageBuilder b;
+    b.addFile(HfsImageBuilder::root, "kept.txt", testBytes(5000, 1));
+    b.addFile(HfsImageBuilder::root, ".DS_Store", testBytes(10, 2));
+    b.addFile(HfsImageBuilder::root, "one block too many", testBytes(5000, 3), {.recordedTotalBlocks = 3});
+    b.addFile(HfsImageBuilder::root, "longer than its blocks", testBytes(5000, 4), {.recordedLogicalSize = 9000});
+    b.addFile(HfsImageBuilder::root, "larger than the volume", testBytes(5000, 5),
+        {.recordedLogicalSize = 1ull << 40, .recordedTotalBlocks = uint32_t((1ull << 40) / 4096)});
+    HfsImageLayout layout;
+    auto image = scanned(b, layout);
+    ASSERT_TRUE(image->scan());
+    ScannedTree tree = image->tree();
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree.begin()->first, "kept.txt");
+    EXPECT_EQ(image->volume().fileCount, 1u);
+}
+
+TEST(HfsNormalScanProgress, TheWalkReportsThroughTheTickAndTheHandOver)
+{
+    HfsImageBuilder b;
+    b.setNodeSize(HfsTree::Catalog, 512).setTreeShape(HfsTree::Catalog, {.leafRecordLimit = 3});
+    populate(b);
+    HfsImageLayout layout;
+    auto image = scanned(b, layout);
+    ASSERT_TRUE(image->volume().initializeVIB() && image->volume().checkCatalogAndExtentsFile());
+    image->controller().clear();
+    image->volume().makeTree();
+
+    std::vector<std::string> calls = image->controller().callNames();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls.front(), "setUpTimer");
+    EXPECT_EQ(calls.back(), "invalidateTimer");
+    // The last record of the walk: the four counters and a full bar.
+    Value last = image->controller().calls()[calls.size() - 2].argument;
+    ASSERT_TRUE(last.isDict());
+    EXPECT_EQ(last.dict()->uint64ForKey("Files"), image->volume().fileCount);
+    EXPECT_EQ(last.dict()->uint64ForKey("BarDoubleValue"), image->volume().leafRecords);
+    // Nodes made after the first leaf left a record for the tick, which nothing took.
+    EXPECT_TRUE(image->volume().timerFireMethodCanRun);
+    EXPECT_EQ(image->volume().dataUpdate->stringForKey("Progress Status"), "default");
+    EXPECT_TRUE(image->volume().dataUpdate->contains("TimeRemaining"));
+}
 
 } // namespace
