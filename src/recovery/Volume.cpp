@@ -443,3 +443,8 @@ void Volume::processDuplicateEntries()
     progress->setObject(Value::boolean(true), "Stop Animation");
     status("Rearranging tree (done)...");
 }
+
+void Volume::myTimerFireMethod()
+{
+    handOverProgress(&ControllerServices::updateProgress);
+}
