@@ -26,7 +26,7 @@
 #include "Strings.h"
 #include "TextFieldCommand.h"
 #include "TickClock.h"
-#include "standin/VolumeStandIn.h"
+#include "Volume.h"
 
 #include <QAction>
 #include <QCoreApplication>

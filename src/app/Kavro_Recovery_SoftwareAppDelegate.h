@@ -13,7 +13,7 @@
 #include <QPointer>
 
 class AlertPresenter;
-class DMediaStandIn;
+class DMedia;
 class MediaRegistry;
 class MountTable;
 class ElapsedTimeDisplay;
@@ -24,7 +24,7 @@ class QMessageBox;
 class QWidget;
 class RequestFileWatcher;
 class TickClock;
-class VolumeStandIn;
+class Volume;
 struct ButtonCommand;
 struct NewDir;
 struct ProgressIndicatorCommand;
@@ -157,8 +157,8 @@ public:
     int numFindAttempts = 0;
     std::string mainScanStatus;
     double scanStartDate = 0; // seconds of the clock
-    std::shared_ptr<VolumeStandIn> selectedVolume;
-    std::shared_ptr<DMediaStandIn> selectedDrive;
+    std::shared_ptr<Volume> selectedVolume;
+    std::shared_ptr<DMedia> selectedDrive;
     NewDir* dirRootTemp = nullptr;
     NewDir* dirRootFileTypes = nullptr;
     NewDir* dirRootDeleted = nullptr;

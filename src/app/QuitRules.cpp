@@ -5,7 +5,7 @@
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "MainWindow.h"
 #include "ScreenIdentifiers.h"
-#include "standin/VolumeStandIn.h"
+#include "Volume.h"
 
 QuitRules::Verdict QuitRules::decide(Kavro_Recovery_SoftwareAppDelegate& c)
 {
@@ -34,7 +34,7 @@ QuitRules::Verdict QuitRules::decide(Kavro_Recovery_SoftwareAppDelegate& c)
 
 int QuitRules::promptForScanInfoSaving(Kavro_Recovery_SoftwareAppDelegate& c)
 {
-    std::shared_ptr<VolumeStandIn> volume = c.selectedVolume;
+    std::shared_ptr<Volume> volume = c.selectedVolume;
     if (!volume || !volume->dirRoot || volume->scanInfoSaved)
         return 1;
     int answer = c.alerts().runModal("Do you want to save recovery session?",

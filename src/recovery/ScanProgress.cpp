@@ -45,9 +45,8 @@ bool ScanProgress::readyForRecord(const Volume& volume)
 
 Dict& ScanProgress::emptiedRecord(Volume& volume)
 {
-    if (!volume.dataUpdate)
-        volume.dataUpdate = Dict::make();
-    *volume.dataUpdate = Dict();
+    // A new record rather than the old one emptied: the controller may still hold that one.
+    volume.dataUpdate = Dict::make();
     return *volume.dataUpdate;
 }
 

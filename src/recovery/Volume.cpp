@@ -541,3 +541,8 @@ void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool s
 {
     OrphanEntries(*this).processOrphanAdvScanEntriesRun2WithIncrement(increment, showVolNameOnly);
 }
+
+void Volume::myTimerFireMethod()
+{
+    handOverProgress(&ControllerServices::updateProgress);
+}

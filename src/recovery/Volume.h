@@ -63,6 +63,8 @@ public:
     void setCPath() { cPath = path; }
     // Sets the stop request and the validators' bCancelScanning together; main thread.
     void setStopTreeThread(bool value);
+    // The one-second tick, on the main thread: a scan's ready progress goes to updateProgress.
+    void myTimerFireMethod() override;
     void setRawSearchStart(float start, float end)
     {
         startPos = start;

@@ -199,9 +199,14 @@ void DMedia::initializeForVolumeThoroughScan(const ArrayRef& volumeSearchArgumen
 
 void DMedia::myTimerFireMethod()
 {
+    handOverProgress(&ControllerServices::updateVolumeScanProgress);
+}
+
+void DMedia::handOverProgress(void (ControllerServices::*handler)(const DictRef&))
+{
     if (!timerFireMethodCanRun.load(std::memory_order_acquire))
         return;
-    DictRef update = dataUpdate;
-    ControllerServices::perform([update](ControllerServices& c) { c.updateVolumeScanProgress(update); }, true);
+    if (DictRef update = dataUpdate)
+        ControllerServices::perform([handler, update](ControllerServices& c) { (c.*handler)(update); }, true);
     performOnMainThread([this] { setTimerFireMethodCanRunAlt(Value::boolean(false)); }, true);
 }

@@ -26,6 +26,8 @@ class KeyedUnarchiver;
 // bookkeeping the partition-map and lost-volume code keeps on the one HFS+ volume it is
 // looking at. Used by one thread at a time, apart from the lost-volume search's progress
 // hand-over (dataUpdate with timerFireMethodCanRun) and its stop request (abortVolumeScan).
+class ControllerServices;
+
 class DMedia : public Archivable {
 public:
     // Every number 0 and every text empty: such an object never reads.
@@ -111,6 +113,11 @@ public:
     // updateVolumeScanProgress, and the ready flag is cleared.
     virtual void myTimerFireMethod();
 
+protected:
+    // Hands a ready dataUpdate to the controller's handler, then clears the ready flag.
+    void handOverProgress(void (ControllerServices::*handler)(const DictRef&));
+
+public:
     // Days, hours, minutes and seconds of the whole seconds of an interval, "d:hh:mm:ss".
     // A negative or not-a-number interval gives "0:00:00:00".
     static std::string getTimeFormStringForInterval(double seconds);

@@ -10,7 +10,7 @@
 #include "SheetCommand.h"
 #include "StartThread.h"
 #include "TextFieldCommand.h"
-#include "standin/VolumeStandIn.h"
+#include "Volume.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -243,7 +243,7 @@ TEST_F(Messages, TreeCompleteIsSentWithoutWaitingAndShowsTheTree)
 {
     static char rootStorage;
     NewDir* root = reinterpret_cast<NewDir*>(&rootStorage);
-    controller->selectedVolume = std::make_shared<VolumeStandIn>();
+    controller->selectedVolume = std::make_shared<Volume>();
     controller->selectedVolume->dirRoot = root;
     controller->dirRootFileTypes = controller->dirRootDeleted = controller->dirRootFileTypesDeleted = root;
     window->progressScreen()->scanningProgressIndicator->startAnimation();

@@ -1,6 +1,6 @@
 #include "AppTest.h"
 #include "StartThread.h"
-#include "standin/VolumeStandIn.h"
+#include "Volume.h"
 
 #include <atomic>
 
@@ -9,12 +9,13 @@ namespace {
 // A scan worker that reports as fast as it can through the ready-flag hand-over.
 class ReportingWorker {
 public:
-    explicit ReportingWorker(std::shared_ptr<DMediaStandIn> media) : state_(std::make_shared<State>())
+    explicit ReportingWorker(std::shared_ptr<DMedia> media) : state_(std::make_shared<State>())
     {
+        media->dataUpdate = Dict::make();
         StartThread([state = state_, media] {
             for (uint64_t n = 1; !state->stop; ++n) {
                 state->reports++;
-                if (media->timerFireMethodCanRun())
+                if (media->timerFireMethodCanRun.load())
                     continue; // skipped, never queued
                 // Two keys that must always agree: a record read while written would not.
                 media->dataUpdate->setObject(Value::unsignedInteger(n), "Files");
@@ -59,7 +60,7 @@ protected:
 
 TEST_F(Tick, ManyReportsGiveOneRecordASecondAndNoneAfterInvalidate)
 {
-    auto volume = std::make_shared<VolumeStandIn>();
+    auto volume = std::make_shared<Volume>();
     controller->selectedVolume = volume;
     ReportingWorker worker(volume);
     controller->setUpTimer();
@@ -75,7 +76,7 @@ TEST_F(Tick, ManyReportsGiveOneRecordASecondAndNoneAfterInvalidate)
     }
     EXPECT_GT(worker.reports(), 4000u);
     EXPECT_LE(worker.prepared(), 5u) << "what came while a record was pending was skipped";
-    EXPECT_TRUE(volume->timerFireMethodCanRun()) << "the next record is ready";
+    EXPECT_TRUE(volume->timerFireMethodCanRun.load()) << "the next record is ready";
 
     controller->invalidateTimer();
     EXPECT_FALSE(controller->timerValid());
@@ -90,12 +91,12 @@ TEST_F(Tick, ManyReportsGiveOneRecordASecondAndNoneAfterInvalidate)
 
 TEST_F(Tick, ARaisedTickRetiresTheOneStillSleeping)
 {
-    auto volume = std::make_shared<VolumeStandIn>();
-    auto drive = std::make_shared<DMediaStandIn>();
+    auto volume = std::make_shared<Volume>();
+    auto drive = std::make_shared<DMedia>();
     controller->selectedVolume = volume;
     controller->selectedDrive = drive;
-    volume->dataUpdate->setObject("volume", "Progress Status");
-    drive->dataUpdate->setObject("drive", "Progress Status");
+    volume->dataUpdate = Dict::make({{"Progress Status", "volume"}});
+    drive->dataUpdate = Dict::make({{"Progress Status", "drive"}});
 
     controller->setUpTimer();
     ASSERT_TRUE(pumpUntil([&] { return clock->sleepers() == 1; }));
@@ -107,6 +108,6 @@ TEST_F(Tick, ARaisedTickRetiresTheOneStillSleeping)
     EXPECT_TRUE(controller->progressRecords.empty()) << "the retired tick fired nothing";
     ASSERT_EQ(controller->volumeProgressRecords.size(), 1u);
     EXPECT_EQ(controller->volumeProgressRecords[0].stringForKey("Progress Status"), "drive");
-    EXPECT_FALSE(drive->timerFireMethodCanRun()) << "handed over";
+    EXPECT_FALSE(drive->timerFireMethodCanRun.load()) << "handed over";
     EXPECT_EQ(clock->sleepers(), 1) << "one tick left";
 }

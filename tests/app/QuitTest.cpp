@@ -1,7 +1,7 @@
 #include "AppGlobals.h"
 #include "AppTest.h"
 #include "ScreenIdentifiers.h"
-#include "standin/VolumeStandIn.h"
+#include "Volume.h"
 
 #include <QWidget>
 
@@ -63,7 +63,7 @@ protected:
         scanIsRunning = c.scanRunning;
         controller->scanInfoOrSavingNotProcessing = !c.sessionBusy;
         if (c.session != Session::NoVolume) {
-            controller->selectedVolume = std::make_shared<VolumeStandIn>();
+            controller->selectedVolume = std::make_shared<Volume>();
             controller->selectedVolume->dirRoot = c.session == Session::NoTree ? nullptr : someTree();
             controller->selectedVolume->scanInfoSaved = c.session == Session::Saved;
         }

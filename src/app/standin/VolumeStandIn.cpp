@@ -1,6 +1,0 @@
-#include "standin/VolumeStandIn.h"
-
-void VolumeStandIn::myTimerFireMethod()
-{
-    handOver(&ControllerServices::updateProgress);
-}
