@@ -74,6 +74,8 @@ bool HfsNormalScan::readFilesAndFolders()
     ScanProgress::send({{"TimeRemaining", ""}});
     estimate_.restart(2 * uint64_t(v_.leafRecords));
     recordsSeen_ = recordsBeforeNode_ = 0;
+    if (!v_.btree)
+        v_.btree = std::make_shared<BTreeTableClass>();
     if (!v_.btreeForUsedCatNodeSector)
         v_.btreeForUsedCatNodeSector = std::make_shared<BTreeTableClassUInt32>();
     BTreeTableClassUInt32& used = *v_.btreeForUsedCatNodeSector;
