@@ -7,7 +7,6 @@
 #include "NodeLists.h"
 #include "ScanProgress.h"
 #include "ScanTreeNodes.h"
-#include "TreePostProcessing.h"
 #include "Utf16.h"
 #include "Volume.h"
 
@@ -201,12 +200,15 @@ void OrphanEntries::processThisOrphanEntryAdvScanRun2(ItemTypeOrph& item)
         w->btreeAdvScan = v_.btreeAdvScan.get();
         w->pndirPointer = lostFolders;
         std::u16string name = Utf16::fromUtf8(format("LostFolder%d", n->parentID));
-        NewDirStore::setFileName(std::u16string_view(TreePostProcessing::suggestedRepeatFileName(name, lostFolders)), w);
+        NewDirStore::setFileName(std::u16string_view(namesOf(lostFolders).suggestedName(name)), w);
         NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(lostFolders)), w);
         NewDirStore::addChildAdvScan(w, lostFolders);
+        added(w, lostFolders);
         ScanTreeNodes::addToTotalsFrom(lostFolders, w);
         NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(w)), n);
         hang(n, w, true);
+        // Nothing else goes into a new LostFolder: its index would only hold memory.
+        names_.erase(w);
         if (increment_) {
             v_.folderCount += 2;
             v_.entryCount += 2;
@@ -217,7 +219,7 @@ void OrphanEntries::processThisOrphanEntryAdvScanRun2(ItemTypeOrph& item)
 
 void OrphanEntries::hang(NewDir* entry, NewDir* parent, bool advScanList)
 {
-    std::u16string unique = TreePostProcessing::suggestedRepeatFileName(NewDirStore::fileNameView(entry), parent);
+    std::u16string unique = namesOf(parent).suggestedName(NewDirStore::fileNameView(entry));
     if (unique != NewDirStore::fileNameView(entry))
         NewDirStore::setFileName(std::u16string_view(unique), entry);
     entry->pndirPointer = parent;
@@ -225,7 +227,23 @@ void OrphanEntries::hang(NewDir* entry, NewDir* parent, bool advScanList)
         NewDirStore::addChildAdvScan(entry, parent);
     else
         NewDirStore::addChildUpdateBTree(entry, parent);
+    added(entry, parent);
     ScanTreeNodes::addToTotalsFrom(parent, entry);
+}
+
+SiblingNames& OrphanEntries::namesOf(const NewDir* folder)
+{
+    auto it = names_.find(folder);
+    if (it == names_.end())
+        it = names_.emplace(folder, SiblingNames(folder)).first;
+    return it->second;
+}
+
+void OrphanEntries::added(NewDir* child, const NewDir* folder)
+{
+    // A folder not yet indexed reads its children, this one among them, when it is.
+    if (auto it = names_.find(folder); it != names_.end())
+        it->second.added(child);
 }
 
 void OrphanEntries::countPlaced(const NewDir* entry)
@@ -267,6 +285,7 @@ NewDir* OrphanEntries::findOrMakeLostFiles()
     ++v_.entryCount;
     ScanTreeNodes::addToTotalsFrom(v_.dirRoot, lost);
     NewDirStore::addChildUpdateBTree(lost, v_.dirRoot);
+    added(lost, v_.dirRoot);
     v_.dirLostFiles = lost;
     return lost;
 }
@@ -285,6 +304,7 @@ NewDir* OrphanEntries::findOrMakeLostFolders()
     lost->deleted = 1;
     ScanTreeNodes::addToTotalsFrom(v_.dirRoot, lost);
     NewDirStore::addChildUpdateBTree(lost, v_.dirRoot);
+    added(lost, v_.dirRoot);
     if (v_.btreeAdvScan)
         v_.btreeAdvScan->insert(ItemType(kLostFoldersID, lost));
     v_.dirLostFolders = lost;
@@ -364,6 +384,9 @@ void OrphanEntries::takeFilesOut(NewDir* folder, std::vector<NewDir*>& files)
         }
         if (changed && f->childrenDirectArray)
             nodeLists::buildDirectArray(f->childrenDirectArray, f->childrenList, f->childrenArrayCount);
+        // The index knows only of additions; a folder that lost children reads them afresh.
+        if (changed)
+            names_.erase(f);
     }
 }
 
@@ -375,4 +398,5 @@ void OrphanEntries::keepOutOfTree(NewDir* node)
     }
     node->pndirPointer = v_.dirUnplacedOrphans;
     NewDirStore::addChild(node, v_.dirUnplacedOrphans);
+    added(node, v_.dirUnplacedOrphans);
 }

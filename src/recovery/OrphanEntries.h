@@ -2,8 +2,10 @@
 
 #include "NodeTypeOrph.h"
 #include "RemainingTimeEstimate.h"
+#include "SiblingNames.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class BTreeTableClassOrph;
@@ -50,13 +52,17 @@ private:
     NewDir* parentFolderFor(NewDir* entry, NewDir* candidate) const;
     // Unique name, parent pointer, the parent's list, and the totals above.
     void hang(NewDir* entry, NewDir* parent, bool advScanList);
+    // The names under a folder the pass places into, read from its children on first use.
+    SiblingNames& namesOf(const NewDir* folder);
+    // Whatever the pass adds to a folder goes through here, so that its index stays true.
+    void added(NewDir* child, const NewDir* folder);
     void countPlaced(const NewDir* entry);
     void entryProgress(uint32_t handled);
     // The end of a pass: files whose folders do not reach Root to "Lost Files", folders left
     // without a parent to the Volume's keeping; of the leftovers of run 2, the files too.
     void settle(BTreeTableClassOrph& index, bool keepLeftoverFiles);
     // Moves the files below folder (at any depth) out into files.
-    static void takeFilesOut(NewDir* folder, std::vector<NewDir*>& files);
+    void takeFilesOut(NewDir* folder, std::vector<NewDir*>& files);
     void keepOutOfTree(NewDir* node);
 
     BTreeTableClassOrph* indexOf(Pass pass) const;
@@ -66,4 +72,6 @@ private:
     uint32_t handled_ = 0;
     uint32_t total_ = 0;
     RemainingTimeEstimate estimate_;
+    // One index per folder placed into during the pass; a pass runs on a fresh object.
+    std::unordered_map<const NewDir*, SiblingNames> names_;
 };

@@ -2,6 +2,7 @@
 
 #include "NewDirStore.h"
 #include "NodeLists.h"
+#include "SiblingNames.h"
 #include "TreeWalk.h"
 
 #include <algorithm>
@@ -281,8 +282,7 @@ std::u16string TreePostProcessing::suggestedRepeatFileName(std::u16string_view n
 {
     if (name.empty())
         return {};
-    // Underscores go before the last "." or at the end.
-    size_t at = std::min(name.rfind(u'.'), name.size());
+    size_t at = SiblingNames::underscoresAt(name);
     std::u16string_view head = name.substr(0, at);
     std::u16string_view tail = name.substr(at);
 
@@ -310,9 +310,6 @@ std::u16string TreePostProcessing::suggestedRepeatFileName(std::u16string_view n
     size_t underscores = size_t(first->repeatCount) + 1;
     while (taken.count(underscores))
         ++underscores;
-    first->repeatCount = static_cast<uint16_t>(std::min<size_t>(underscores, 0xFFFF));
-    std::u16string result(head);
-    result.append(underscores, u'_');
-    result.append(tail);
-    return result;
+    SiblingNames::noteRepeat(first, underscores);
+    return SiblingNames::withUnderscores(name, underscores);
 }

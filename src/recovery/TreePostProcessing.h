@@ -7,7 +7,8 @@
 
 // The passes that turn the tree a scan built into the tree the views show. Each works below
 // the folder it is given, on one thread, in time linear in the nodes it visits (the
-// unique-name rule apart, which reads the folder's children once per call).
+// unique-name rule apart, which reads the folder's children once per call; SiblingNames
+// gives the same answers for many placements into one folder).
 class TreePostProcessing {
 public:
     // Removes every file whose extension (after the last "." of its name's last path

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -161,6 +163,97 @@ TEST_F(AdvancedScanRuns, FoldersGoUnderLostFoldersAndFilesUnderLostFiles)
     EXPECT_EQ(root->fileCount, 3u);
     // A file of size 0 is not placed; the Volume keeps it.
     EXPECT_EQ(empty->pndirPointer, volume.dirUnplacedOrphans);
+}
+
+TEST_F(AdvancedScanRuns, ManyFoldersOfOneLostParentEachGetTheirOwnLostFolder)
+{
+    constexpr uint32_t kFolders = 1000;
+    for (uint32_t i = 0; i < kFolders; ++i)
+        entry(kNewDirFolder, 100 + i, 1234, u"F" + std::u16string(1, char16_t(u'a' + i % 26)));
+
+    volume.processOrphanAdvScanEntriesRun2WithIncrement(true, false);
+
+    std::set<std::u16string> names;
+    for (const NewDir* lostFolder : NewDirStore::children(volume.dirLostFolders)) {
+        names.insert(NewDirStore::fileNameOfDir(lostFolder));
+        EXPECT_EQ(lostFolder->childrenArrayCount, 1u);
+    }
+    std::set<std::u16string> expected;
+    for (uint32_t k = 0; k < kFolders; ++k)
+        expected.insert(u"LostFolder1234" + std::u16string(k, u'_'));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(volume.dirLostFolders->childrenArrayCount, kFolders);
+}
+
+// The orphan pass over entries made by hand, into a "Lost Files" that already holds files.
+TEST(OrphanEntries, ManySameNamedFilesGetUniqueNamesInLostFiles)
+{
+    RecordingController controller;
+    Tree root = makeRoot();
+    Volume volume;
+    volume.btree = std::make_shared<BTreeTableClass>();
+    volume.btreeOrph = std::make_shared<BTreeTableClassOrph>();
+    volume.dirRoot = root.get();
+    root->btree = volume.btree.get();
+    volume.btree->insert(ItemType(2, root.get()));
+    NewDir* lostFiles = addFolder(root.get(), u"Lost Files");
+    lostFiles->fileID = 7;
+    lostFiles->btree = volume.btree.get();
+    volume.btree->insert(ItemType(7, lostFiles));
+    NewDir* firstImage = addFile(lostFiles, u"IMG.jpg", 1);
+    addFile(lostFiles, u"IMG_.jpg", 1);
+    addFile(lostFiles, u"notes__", 1);
+
+    // Each repeat is one underscore longer, so the same-named groups stay a few thousand long.
+    struct Group {
+        std::u16string head, tail;
+        uint32_t count;
+        uint32_t already;
+    };
+    std::vector<Group> groups{{u"IMG", u".jpg", 3000, 2}, {u"notes", u"", 3000, 0}};
+    for (uint32_t j = 0; j < 1400; ++j)
+        groups.push_back({u"f" + Utf16::fromUtf8(std::to_string(j)), u".txt", 10, 0});
+    uint32_t id = 1000;
+    uint32_t total = 0;
+    for (const Group& g : groups)
+        for (uint32_t i = 0; i < g.count; ++i) {
+            NewDir* n = makeNode(kNewDirFile, g.head + g.tail, id);
+            n->parentID = 500000 + id;
+            n->fileSize = 3;
+            n->fileCount = 1;
+            volume.btreeOrph->insert(ItemTypeOrph(id++, n));
+            ++total;
+        }
+    ASSERT_EQ(total, 20000u);
+    volume.orphEntriesTotal = total;
+
+    volume.processOrphanEntriesWithIncrement(true, false);
+
+    ASSERT_EQ(volume.dirLostFiles, lostFiles);
+    EXPECT_EQ(lostFiles->childrenArrayCount, total + 3);
+    std::multiset<std::u16string> names;
+    for (const NewDir* child : NewDirStore::children(lostFiles)) {
+        names.insert(NewDirStore::fileNameOfDir(child));
+        EXPECT_EQ(child->pndirPointer, lostFiles);
+    }
+    // Every group takes the next free underscore counts; "notes__" was there before.
+    std::multiset<std::u16string> expected{u"notes__"};
+    for (const Group& g : groups) {
+        uint32_t underscores = 0;
+        for (uint32_t placed = 0; placed < g.count + g.already; ++underscores) {
+            std::u16string name = g.head + std::u16string(underscores, u'_') + g.tail;
+            if (name == u"notes__")
+                continue;
+            expected.insert(name);
+            ++placed;
+        }
+    }
+    EXPECT_EQ(names.size(), expected.size());
+    EXPECT_TRUE(names == expected);
+    EXPECT_EQ(firstImage->repeatCount, 3001);
+    EXPECT_EQ(volume.fileCount, total);
+    // The files made by hand above were never counted in.
+    EXPECT_EQ(lostFiles->fileCount, total);
 }
 
 } // namespace
