@@ -1,0 +1,108 @@
+#include "FreeSpaceMaps.h"
+
+#include "FatFileSystemRecovery.h"
+#include "Format.h"
+#include "SystemLog.h"
+#include "Volume.h"
+
+namespace {
+
+constexpr uint64_t kWindow = 40;
+
+// Bits of the bitmap in one allocation block.
+uint64_t bitsPerBlock(const Volume& v)
+{
+    return v.blockSize > 0 ? uint64_t(v.blockSize) * v.u32BytesInSector * 8 : 0;
+}
+
+std::optional<uint64_t> allocationBlockOf(const Volume& v, uint64_t q)
+{
+    for (const Extent& e : v.allocationExt) {
+        if (q < e.blockCount)
+            return uint64_t(e.startBlock) + q;
+        q -= e.blockCount;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<uint32_t> FreeSpaceMaps::getAllocationBlockForBlock(const Volume& volume, uint32_t block,
+    uint32_t& returnedBitIndex)
+{
+    const uint64_t bits = bitsPerBlock(volume);
+    if (bits == 0)
+        return std::nullopt;
+    std::optional<uint64_t> found = allocationBlockOf(volume, block / bits);
+    if (!found || *found > UINT32_MAX)
+        return std::nullopt;
+    returnedBitIndex = uint32_t(block % bits);
+    return uint32_t(*found);
+}
+
+bool FreeSpaceMaps::loadBitmapBlock(const Volume& v, uint64_t q)
+{
+    if (bitmapBlock_ == q)
+        return true;
+    const std::optional<uint64_t> found = allocationBlockOf(v, q);
+    if (!found)
+        return false;
+    bitmap_.assign(size_t(v.blockSize) * v.u32BytesInSector, 0);
+    bitmapRead_ = v.readSector(v.HPlusVolStart + *found * uint64_t(v.blockSize), v.blockSize, bitmap_);
+    bitmapBlock_ = q;
+    return true;
+}
+
+void FreeSpaceMaps::get40BlocksUsedStatusFromBlock(const Volume& volume, uint32_t block, std::span<uint8_t, 40> flags)
+{
+    const uint64_t bits = bitsPerBlock(volume);
+    if (bits == 0)
+        return;
+    for (uint64_t i = 0; i < kWindow; ++i) {
+        const uint64_t b = uint64_t(block) + i;
+        if ((volume.totalBlocks != 0 && b >= volume.totalBlocks) || b > UINT32_MAX || !loadBitmapBlock(volume, b / bits))
+            continue;
+        if (!bitmapRead_) {
+            logFailureOnce(volume, "allocation bitmap");
+            flags[i] = 0;
+            continue;
+        }
+        const uint64_t t = b % bits;
+        if ((bitmap_[t / 8] & (0x80 >> (t % 8))) == 0)
+            flags[i] = 0;
+    }
+}
+
+void FreeSpaceMaps::get40BlocksUsedStatusOfFATFromBlock(Volume& volume, uint32_t cluster, std::span<uint8_t, 40> flags)
+{
+    if (!fat_ && !fatGeometryMissing_) {
+        if (!volume.fatGeometry)
+            FatFileSystemRecovery(volume).checkFATFileSystemHealthy();
+        if (volume.fatGeometry)
+            fat_ = std::make_unique<FatTable>(volume, volume.HPlusVolStart, *volume.fatGeometry);
+        else
+            fatGeometryMissing_ = true;
+    }
+    for (uint64_t i = 0; i < kWindow; ++i) {
+        const uint64_t c = uint64_t(cluster) + i;
+        if (fatGeometryMissing_) {
+            logFailureOnce(volume, "boot sector");
+            flags[i] = 0;
+            continue;
+        }
+        if (!volume.fatGeometry->isCluster(c))
+            continue;
+        std::optional<uint32_t> entry = fat_->entry(uint32_t(c));
+        if (!entry)
+            logFailureOnce(volume, "FAT");
+        flags[i] = entry && *entry != 0 ? 1 : 0;
+    }
+}
+
+void FreeSpaceMaps::logFailureOnce(const Volume& volume, const char* what)
+{
+    if (failureLogged_)
+        return;
+    failureLogged_ = true;
+    SystemLog::log(format("The %@ of %@ could not be read; the units it maps are searched as free", what, volume.path));
+}
