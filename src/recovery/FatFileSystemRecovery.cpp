@@ -6,8 +6,6 @@
 #include "ScanProgress.h"
 #include "Volume.h"
 
-#include <algorithm>
-
 namespace {
 
 // The first byte of one sector, or nullopt when it cannot be read.
@@ -29,9 +27,10 @@ bool FatFileSystemRecovery::checkFATFileSystemHealthy()
     const uint32_t bps = v_.u32BytesInSector;
     if (!type || !DeviceReads::isValidSectorSize(bps))
         return false;
-    const uint32_t sectors = std::max<uint32_t>(1, 4096 / bps);
-    std::vector<uint8_t> boot(size_t(sectors) * bps, 0);
-    if (!v_.readSector(v_.HPlusVolStart, int(sectors), boot))
+    // The boot sector alone: a bad sector among the reserved ones or the FAT after it must
+    // not make the boot sector unreadable.
+    std::vector<uint8_t> boot(bps, 0);
+    if (!v_.readSector(v_.HPlusVolStart, 1, boot))
         return false;
     const std::optional<FatGeometry> g = FatGeometry::fromBootSector(boot, *type, bps, v_.sizeInSect);
     if (!g)

@@ -45,8 +45,10 @@ std::optional<FatTable::Chain> FatTable::chain(uint32_t first, uint64_t limit, b
 {
     Chain out;
     out.endValue = geometry_.endValue();
-    if (!geometry_.isCluster(first))
+    if (!geometry_.isCluster(first)) {
+        out.endValue = 0x0FFFFFFF;
         return out;
+    }
     std::unordered_set<uint32_t> held;
     if (stopAtLoop)
         held.insert(first);

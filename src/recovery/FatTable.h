@@ -34,7 +34,8 @@ public:
     // The chain from first: it ends at a free entry (0), an end mark, a value that is no
     // cluster of the volume, after limit clusters, at the stop request (closed with
     // 0x0FFFFFFF) and, with stopAtLoop, before a cluster it already holds. A first cluster
-    // that is no cluster of the volume gives an empty chain. nullopt when a FAT read failed.
+    // that is no cluster of the volume gives an empty chain closed with 0x0FFFFFFF. nullopt
+    // when a FAT read failed.
     std::optional<Chain> chain(uint32_t first, uint64_t limit, bool stopAtLoop);
 
     // Reads made so far (for the tests of the window).

@@ -162,3 +162,51 @@ INSTANTIATE_TEST_SUITE_P(Tools, FatToolVolume,
     caseName);
 
 } // namespace
+
+namespace {
+
+// Every file and folder that index.html of the shared fixture lists, with its size and MD5.
+// The fragmented files were deleted, so their FAT chains are gone: read as following their
+// first cluster contiguously they give the MD5s the page lists for a tool that does so.
+TEST(FatUndeleteFixture, RecoversWhatItsIndexLists)
+{
+    TempDir dir;
+    const std::filesystem::path image
+        = FixtureFiles::unzip("fat-undelete.zip", "6-undel-fat/6-fat-undel.dd", dir.path());
+    ASSERT_FALSE(image.empty());
+    ScannedImage scanned(image.string(), 512, "FAT16");
+    ASSERT_TRUE(scanned.scanFat());
+
+    struct Listed {
+        const char* path;
+        uint64_t size;
+        const char* md5;
+        bool deleted;
+    };
+    const Listed files[] = {
+        {" ING    .DAT", 780, "59b20779f69ff9f0ac5fcd2c38835a79", true},
+        {" ULT1   .DAT", 3801, "ffd27bd782bdce67750b6b9ee069d2ef", true},
+        {" RAG1   .DAT", 1584, "c4f3b9a0f17d464f4fc61b94ecf6cc21", true},
+        {" RAG2   .DAT", 3873, "965370acfa85aa7e26ab04bbd45cdcae", true},
+        // Entries inside the deleted folder keep their names.
+        {" IR1    /MULT2   .DAT", 1715, "59cf0e9cd107bc1e75afb7374f6e05bb", false},
+        {" IR1    /DIR2    /FRAG3   .DAT", 2027, "a7a14ac62f79fdea4056ed5e8bcf97ef", false},
+    };
+    for (const Listed& f : files) {
+        SCOPED_TRACE(f.path);
+        const NewDir* node = scanned.find(f.path);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->fileSize, f.size);
+        EXPECT_EQ(node->deleted, f.deleted ? 1 : 0);
+        EXPECT_EQ(md5Of(scanned.bytesOf(node)), f.md5);
+    }
+    const NewDir* dir1 = scanned.find(" IR1    ");
+    ASSERT_TRUE(dir1);
+    EXPECT_EQ(dir1->fileType, kNewDirFolder);
+    EXPECT_EQ(dir1->deleted, 1);
+    ASSERT_TRUE(scanned.find(" IR1    /DIR2    "));
+    // The volume label and the hidden system folder make no node.
+    EXPECT_EQ(scanned.tree().size(), 8u);
+}
+
+} // namespace

@@ -73,7 +73,7 @@ uint64_t FatImageLayout::fatEntryByte(uint32_t cluster, int fat) const
 
 std::optional<uint64_t> FatImageLayout::entryByte(const std::string& name11) const
 {
-    const uint64_t end = clusterByte(std::min(g_.highestCluster(), 600u));
+    const uint64_t end = clusterByte(std::min(g_.highestCluster(), 4096u));
     const std::vector<uint8_t> bytes = image_.read(0, size_t(end));
     for (uint64_t at = uint64_t(g_.rootDirectoryStart) * g_.bytesPerSector; at + 32 <= end; at += 32)
         if (std::memcmp(bytes.data() + at, name11.data(), 11) == 0)
