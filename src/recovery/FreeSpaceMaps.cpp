@@ -5,6 +5,8 @@
 #include "SystemLog.h"
 #include "Volume.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint64_t kWindow = 40;
@@ -58,18 +60,25 @@ void FreeSpaceMaps::get40BlocksUsedStatusFromBlock(const Volume& volume, uint32_
     const uint64_t bits = bitsPerBlock(volume);
     if (bits == 0)
         return;
-    for (uint64_t i = 0; i < kWindow; ++i) {
-        const uint64_t b = uint64_t(block) + i;
-        if ((volume.totalBlocks != 0 && b >= volume.totalBlocks) || b > UINT32_MAX || !loadBitmapBlock(volume, b / bits))
-            continue;
+    uint64_t end = uint64_t(block) + kWindow;
+    if (volume.totalBlocks != 0)
+        end = std::min(end, volume.totalBlocks);
+    // The window a bitmap block at a time: the part in block q, then the rest in q + 1.
+    for (uint64_t b = block; b < end;) {
+        const uint64_t r = b % bits;
+        const uint64_t n = std::min(end - b, bits - r);
+        if (!loadBitmapBlock(volume, b / bits))
+            return; // past the bitmap's extents, and so is the rest
+        uint8_t* f = flags.data() + (b - block);
         if (!bitmapRead_) {
             logFailureOnce(volume, "allocation bitmap");
-            flags[i] = 0;
-            continue;
+            std::fill_n(f, n, 0);
+        } else {
+            for (uint64_t k = 0; k < n; ++k)
+                if ((bitmap_[(r + k) / 8] & (0x80 >> ((r + k) % 8))) == 0)
+                    f[k] = 0;
         }
-        const uint64_t t = b % bits;
-        if ((bitmap_[t / 8] & (0x80 >> (t % 8))) == 0)
-            flags[i] = 0;
+        b += n;
     }
 }
 
