@@ -1,0 +1,90 @@
+// Hand-built audio and video files of every new format, found and sized by their rules at
+// both sector sizes, at a place of the disk and across the disk's 64 KB boundary.
+#include "MediaFiles.h"
+#include "ReadWindow.h"
+#include "ValidatorTest.h"
+
+#include <functional>
+
+namespace {
+
+struct SizeCase {
+    const char* name;
+    const char* className;
+    std::function<std::vector<uint8_t>()> file;
+    // The length the rules give, from the file and the sector size.
+    std::function<uint64_t(const std::vector<uint8_t>&, uint32_t)> length;
+    bool skipsOver = false;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MediaFileSizeTest : public ValidatorTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(MediaFileSizeTest, IsFoundAndSizedByItsRules)
+{
+    const SizeCase& c = GetParam();
+    auto file = c.file();
+    ASSERT_GT(file.size(), size_t(ReadWindow::kBytes)) << "every case reaches past the first window";
+    // 61440 lies 4 KB before the disk's 64 KB boundary.
+    for (uint64_t offset : {uint64_t(kFileOffset), uint64_t(61440)}) {
+        for (uint32_t bytesPerSector : {512u, 4096u}) {
+            SCOPED_TRACE(testing::Message() << "at " << offset << ", " << bytesPerSector << "-byte sectors");
+            DiskImage image(0);
+            image.put(offset, file);
+            ScanContext context(bytesPerSector);
+            EXPECT_EQ(carve(c.className, image, offset, context), c.length(file, bytesPerSector));
+            EXPECT_EQ(context.bSkipFileSize, c.skipsOver);
+        }
+    }
+    EXPECT_TRUE(controller.alerts().empty());
+}
+
+uint64_t fileSize(const std::vector<uint8_t>& file, uint32_t)
+{
+    return file.size();
+}
+
+auto sizePlus(uint64_t slack)
+{
+    return [slack](const std::vector<uint8_t>& file, uint32_t) { return file.size() + slack; };
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MediaFileSizeTest,
+    ::testing::Values(
+        // Six stray zero bytes behind the last frame are taken, then a sector more.
+        SizeCase{"mp3", "Mp3FileCheck", [] { return MediaFiles::mp3(300); },
+            [](const auto& f, uint32_t bytesPerSector) { return f.size() + 6 + bytesPerSector; }, true},
+        // Fifty stray bytes behind the last frame are taken.
+        SizeCase{"mp3_id3", "Mp3FileCheck", [] { return MediaFiles::mp3(300, 1000); }, sizePlus(50), true},
+        // The program end code counts as a 6-byte packet, then the walk steps 101 zero bytes
+        // before it leaves the stream.
+        SizeCase{"mpeg_program", "MpgFileCheck", [] { return MediaFiles::mpegProgram(40, 2000); }, sizePlus(103),
+            true},
+        SizeCase{"mpeg_video", "MpgFileCheck", [] { return MediaFiles::mpegVideo(160, 120, 40, 3000); }, fileSize,
+            true},
+        SizeCase{"mov", "MovFileCheck", [] { return MediaFiles::isoMedia("qt  ", 100000); }, sizePlus(512)},
+        SizeCase{"mp4", "Mp4FileCheck", [] { return MediaFiles::isoMedia("isom", 100000); }, sizePlus(512)},
+        SizeCase{"m4a", "M4aFileCheck", [] { return MediaFiles::isoMedia("M4A ", 100000); }, sizePlus(512)},
+        SizeCase{"m4b", "M4bFileCheck", [] { return MediaFiles::isoMedia("M4B ", 100000); }, sizePlus(512)},
+        SizeCase{"m4v", "M4vFileCheck", [] { return MediaFiles::isoMedia("M4V ", 100000); }, sizePlus(512)},
+        SizeCase{"3gp", "ThreeGpFileCheck", [] { return MediaFiles::isoMedia("3gp4", 100000); }, sizePlus(512)},
+        SizeCase{"3g2", "ThreeGTwoFileCheck", [] { return MediaFiles::isoMedia("3g2a", 100000); }, sizePlus(512)},
+        SizeCase{"amr", "AmrFileCheck", [] { return MediaFiles::amr(3000, false); }, fileSize},
+        SizeCase{"amr_wb", "AmrFileCheck", [] { return MediaFiles::amr(2000, true); }, fileSize},
+        // The FORM header is not counted, 512 bytes are added.
+        SizeCase{"aiff", "AifFileCheck", [] { return MediaFiles::aiff({{"COMM", 18}, {"SSND", 100000}}); },
+            sizePlus(500)},
+        SizeCase{"midi", "MidFileCheck", [] { return MediaFiles::standardMidi({40000, 40000}); }, fileSize},
+        SizeCase{"riff_midi", "MidFileCheck", [] { return MediaFiles::riffMidi(100000); }, fileSize},
+        SizeCase{"wav", "WavFileCheck", [] { return MediaFiles::riff("WAVE", 100000); }, fileSize},
+        SizeCase{"avi", "AviFileCheck", [] { return MediaFiles::riff("AVI ", 100000); }, fileSize},
+        SizeCase{"ra", "RaFileCheck", [] { return MediaFiles::realAudio(100000); }, fileSize},
+        SizeCase{"ra_tagged", "RaFileCheck", [] { return MediaFiles::realAudio(100000, 100); }, fileSize},
+        SizeCase{"rm", "RmFileCheck", [] { return MediaFiles::realMedia(100000); }, fileSize}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
