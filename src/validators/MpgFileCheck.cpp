@@ -49,7 +49,8 @@ bool isResumeCode(uint32_t code)
     return isIn(code, 0x1BA, 0x1C0) || code == 0x1E7 || code == 0x1E8 || code == 0x1EF;
 }
 
-// Picture, slice-level headers and group of pictures: the codes a video stream is walked by.
+// Picture, user data, sequence header and extension codes, group of pictures: the codes a
+// video stream is walked by.
 bool isVideoCode(uint32_t code)
 {
     return code == 0x100 || isIn(code, 0x1B0, 0x1B6) || code == 0x1B8;
