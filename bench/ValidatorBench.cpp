@@ -1,11 +1,12 @@
-// The still-image validators over a 1 GiB image of random bytes with a few files planted in
-// it, asked the way the carving loop asks them: the header test on every sector in the
+// The validators over a 1 GiB image of random bytes with a few files planted in it, asked
+// the way the carving loop asks them: the header test on every sector in the
 // registry's order, sizing on the candidates, a jump over each file found. Beside it, a
 // plain sequential read of the same image with the same reads, and the header tests alone
 // over bytes in memory. Reads come from the page cache, or from the disk when the
 // benchmark's "cold" argument is 1. The image lives in the temporary folder for the run only.
 #include "DMedia.h"
 #include "DevicePolicy.h"
+#include "MediaFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
 #include "ValidatorRegistry.h"
@@ -46,7 +47,9 @@ std::vector<PlantedFile> plantedFiles()
 {
     return {{"jpg", StillImageFiles::jpeg(3 << 20)}, {"png", StillImageFiles::png(2 << 20)},
         {"gif", StillImageFiles::gif(1 << 20)}, {"bmp", StillImageFiles::bmp(1200, 900)},
-        {"psd", StillImageFiles::psd(800, 600)}, {"jpg", StillImageFiles::jpeg(200000)}};
+        {"psd", StillImageFiles::psd(800, 600)}, {"jpg", StillImageFiles::jpeg(200000)},
+        {"mp3", MediaFiles::mp3(5000)}, {"mpg", MediaFiles::mpegProgram(500, 2000)},
+        {"mov", MediaFiles::isoMedia("qt  ", 2 << 20)}, {"aif", MediaFiles::aiff({{"COMM", 18}, {"SSND", 1 << 20}})}};
 }
 
 // The image file, made on first use and removed at exit.
@@ -108,33 +111,42 @@ struct Listed {
     uint32_t firstByteOfHeader;
 };
 
-// The built validators in the carving order, each with its first byte, as the loop keeps them.
-std::vector<Listed> makeValidators(const std::string& path, ScanContext& context)
-{
+struct Validators {
     std::vector<Listed> list;
+    // The ISO media classes, which come last with first byte 0, are in the list.
+    bool withIsoMedia = false;
+};
+
+// The built validators in the carving order, each with its first byte, as the loop keeps them.
+Validators makeValidators(const std::string& path, ScanContext& context)
+{
+    Validators validators;
     for (const auto& entry : ValidatorRegistry::entries())
         if (entry.make) {
             auto check = entry.make(path, context);
             uint32_t first = check->firstByteOfHeader();
-            list.push_back({std::move(check), first});
+            validators.withIsoMedia = validators.withIsoMedia || (first == 0 && !validators.list.empty()
+                && validators.list.back().firstByteOfHeader != 0);
+            validators.list.push_back({std::move(check), first});
         }
-    return list;
+    return validators;
 }
 
-// The loop's asking of one sector: the length of the file found there, 0 for none. With no
-// ISO media validator in the list, asking stops after the first one whose first byte is
-// above the sector's.
-uint64_t ask(std::vector<Listed>& list, const uint8_t* sectorBytes, uint64_t sector, ScanContext& context)
+// The loop's asking of one sector: the length of the file found there, 0 for none. Asking
+// stops after the first validator whose first byte is above the sector's, unless the ISO
+// media classes are listed and byte 4 could begin an atom type ("f" to "x").
+uint64_t ask(Validators& validators, const uint8_t* sectorBytes, uint64_t sector, ScanContext& context)
 {
     std::array<uint8_t, kFileHeaderBytes> header;
     std::copy_n(sectorBytes, header.size(), header.begin());
+    bool mayBeIsoMedia = validators.withIsoMedia && header[4] >= 0x66 && header[4] <= 0x78;
     uint64_t length = 0;
-    for (auto& [check, first] : list) {
+    for (auto& [check, first] : validators.list) {
         if (check->isFile(header, sector)) {
             length = check->fileSizeCalculation(header, sector);
             break;
         }
-        if (header[0] < first)
+        if (header[0] < first && !mayBeIsoMedia)
             break;
     }
     context.clearAfterCandidate();
