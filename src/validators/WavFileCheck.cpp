@@ -1,13 +1,7 @@
 #include "WavFileCheck.h"
 
 #include "ByteView.h"
-
-namespace {
-
-constexpr uint32_t kSmallestRiffSize = 4096;
-constexpr uint32_t kLargestRiffSize = 0xFFFFFFF0;
-
-} // namespace
+#include "RiffSize.h"
 
 bool WavFileCheck::isFile(FileHeader header, uint64_t)
 {
@@ -15,9 +9,7 @@ bool WavFileCheck::isFile(FileHeader header, uint64_t)
     return bytes.matches(0, "RIFF") && bytes.matches(8, "WAVE");
 }
 
-// The RIFF size counts what follows its own field.
 uint64_t WavFileCheck::fileSizeCalculation(FileHeader header, uint64_t)
 {
-    uint32_t size = ByteView(header).le32(4);
-    return size >= kSmallestRiffSize && size <= kLargestRiffSize ? uint64_t(size) + 8 : 0;
+    return riffLength(header, 4096);
 }

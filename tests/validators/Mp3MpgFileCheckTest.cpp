@@ -27,23 +27,48 @@ ByteBuilder& frames(ByteBuilder& b, uint32_t header, size_t count, uint32_t leng
 
 constexpr uint32_t kMpeg1 = 0xFFFB9064; // Layer III, 128 kbit/s, 44.1 kHz: 417 bytes
 
-class Mp3Test : public ValidatorTest {
+struct Walk {
+    const char* name;
+    std::vector<uint8_t> file;
+    uint64_t length;
+    bool skip;
+};
+
+class StreamTest : public ValidatorTest {
 protected:
-    // Sizes the file at kFileOffset; skip receives the skip request.
-    std::optional<uint64_t> size(const std::vector<uint8_t>& file, bool& skip, uint32_t bytesPerSector = 512)
+    // Sizes file at kFileOffset in a run of context.
+    std::optional<uint64_t> size(const char* className, const std::vector<uint8_t>& file, ScanContext& context)
     {
         DiskImage image(0);
         image.put(kFileOffset, file);
-        return sizeImage(image, skip, bytesPerSector);
+        return carve(className, image, kFileOffset, context);
     }
-    std::optional<uint64_t> sizeImage(const DiskImage& image, bool& skip, uint32_t bytesPerSector = 512)
+    // The same in a run of its own; skip receives the skip request.
+    std::optional<uint64_t> size(const char* className, const DiskImage& image, bool& skip)
     {
-        ScanContext context(bytesPerSector);
-        auto length = carve("Mp3FileCheck", image, kFileOffset, context);
+        ScanContext context(512);
+        auto length = carve(className, image, kFileOffset, context);
         skip = context.bSkipFileSize;
         return length;
     }
+    std::optional<uint64_t> size(const char* className, const std::vector<uint8_t>& file, bool& skip)
+    {
+        DiskImage image(0);
+        image.put(kFileOffset, file);
+        return size(className, image, skip);
+    }
+    void expectWalks(const char* className, std::initializer_list<Walk> walks)
+    {
+        for (const Walk& w : walks) {
+            bool skip = false;
+            EXPECT_EQ(size(className, w.file, skip), w.length) << w.name;
+            EXPECT_EQ(skip, w.skip) << w.name;
+        }
+    }
 };
+
+using Mp3Test = StreamTest;
+using MpgTest = StreamTest;
 
 TEST_F(Mp3Test, HeaderIsAnId3TagOrAFrameOfTheAcceptedKinds)
 {
@@ -66,18 +91,13 @@ TEST_F(Mp3Test, HeaderIsAnId3TagOrAFrameOfTheAcceptedKinds)
     for (auto c : cases) {
         ByteBuilder b;
         b.be32(c.first).busy(30);
-        EXPECT_EQ(size(b.take(), skip).has_value(), c.accepted) << std::hex << c.first;
+        EXPECT_EQ(size("Mp3FileCheck", b.take(), skip).has_value(), c.accepted) << std::hex << c.first;
     }
 }
 
 TEST_F(Mp3Test, UntaggedFramesEndByTheirEndRules)
 {
-    struct {
-        const char* name;
-        std::vector<uint8_t> file;
-        uint64_t length;
-        bool skip;
-    } cases[] = {
+    expectWalks("Mp3FileCheck", {
         {"six stray bytes between frames are stepped over",
             [] {
                 ByteBuilder b;
@@ -110,12 +130,7 @@ TEST_F(Mp3Test, UntaggedFramesEndByTheirEndRules)
                 return b.take();
             }(),
             30 * 417 + 6 + 512, true},
-    };
-    for (auto& c : cases) {
-        bool skip = false;
-        EXPECT_EQ(size(c.file, skip), c.length) << c.name;
-        EXPECT_EQ(skip, c.skip) << c.name;
-    }
+    });
 }
 
 TEST_F(Mp3Test, UntaggedWalkStopsPastTenMegabytesWithSlack)
@@ -124,7 +139,7 @@ TEST_F(Mp3Test, UntaggedWalkStopsPastTenMegabytesWithSlack)
     auto file = frames(b, kMpeg1, 25200, 417).take();
     bool skip = false;
     // The first frame end past 0x9FFFFF.
-    EXPECT_EQ(size(file, skip), 25146u * 417 + 512);
+    EXPECT_EQ(size("Mp3FileCheck", file, skip), 25146u * 417 + 512);
     EXPECT_TRUE(skip);
 }
 
@@ -136,12 +151,7 @@ TEST_F(Mp3Test, TaggedFramesEndByTheirEndRules)
         more(b);
         return b.take();
     };
-    struct {
-        const char* name;
-        std::vector<uint8_t> file;
-        uint64_t length;
-        bool skip;
-    } cases[] = {
+    expectWalks("Mp3FileCheck", {
         {"fifty stray bytes in all are stepped over", tagged(1000, [](ByteBuilder& b) { frames(b, kMpeg1, 30, 417); }),
             1010 + 30 * 417 + 50, true},
         {"a frame of another kind ends the walk",
@@ -157,12 +167,7 @@ TEST_F(Mp3Test, TaggedFramesEndByTheirEndRules)
             1000 + 2047 + 30 * 417 + 50, true},
         {"one 2048 bytes past it is not",
             tagged(1000, [](ByteBuilder& b) { b.fill(2038, 0); frames(b, kMpeg1, 30, 417); }), 0, false},
-    };
-    for (auto& c : cases) {
-        bool skip = false;
-        EXPECT_EQ(size(c.file, skip), c.length) << c.name;
-        EXPECT_EQ(skip, c.skip) << c.name;
-    }
+    });
 }
 
 TEST_F(Mp3Test, TagsUpToTenMegabytesAreWalked)
@@ -174,20 +179,10 @@ TEST_F(Mp3Test, TagsUpToTenMegabytesAreWalked)
         ByteBuilder b;
         image.put(kFileOffset + 10 + tagSize, frames(b, kMpeg1, 30, 417).take());
         bool skip = false;
-        EXPECT_EQ(sizeImage(image, skip), tagSize == 0xA00000u ? 10 + tagSize + 30 * 417 + 50 : 0);
+        EXPECT_EQ(size("Mp3FileCheck", image, skip), tagSize == 0xA00000u ? 10 + tagSize + 30 * 417 + 50 : 0);
         EXPECT_EQ(skip, tagSize == 0xA00000u);
     }
 }
-
-class MpgTest : public ValidatorTest {
-protected:
-    std::optional<uint64_t> size(const std::vector<uint8_t>& file, ScanContext& context)
-    {
-        DiskImage image(0);
-        image.put(kFileOffset, file);
-        return carve("MpgFileCheck", image, kFileOffset, context);
-    }
-};
 
 TEST_F(MpgTest, AStreamCodeMustFollowTheFirstCodeWithinFiftyBytes)
 {
@@ -197,7 +192,7 @@ TEST_F(MpgTest, AStreamCodeMustFollowTheFirstCodeWithinFiftyBytes)
             ByteBuilder b;
             b.be32(first).busy(at - 4).be32(0x000001E0).be16(2000).busy(2000);
             ScanContext context(512);
-            auto length = size(b.take(), context);
+            auto length = size("MpgFileCheck", b.take(), context);
             EXPECT_EQ(length.has_value(), first != 0x000001B5u && at < 50);
             if (length) {
                 EXPECT_EQ(context.uBAFrameValue, at);
@@ -213,7 +208,7 @@ TEST_F(MpgTest, PackStreamsTakeThePackHeaderLengthFoundByTheHeaderTest)
     for (int i = 0; i < 10; ++i)
         b.be32(0x000001BA).u8(0x44).busy(9).be32(0x000001E0).be16(2000).busy(2000);
     ScanContext context(512);
-    EXPECT_EQ(size(b.take(), context), 10u * 2020 + 101);
+    EXPECT_EQ(size("MpgFileCheck", b.take(), context), 10u * 2020 + 101);
     EXPECT_EQ(context.uBAFrameValue, 14u);
     EXPECT_TRUE(context.bSkipFileSize);
 }
@@ -231,18 +226,13 @@ TEST_F(MpgTest, PackStreamsGoOnWhereAPackLies11620BytesPastUnknownBytes)
         ScanContext context(512);
         // Past the gap the second stream runs to its end code and the zeros behind it; else
         // the walk leaves the stream after 51 unknown bytes.
-        EXPECT_EQ(size(file, context), gap == 11620 ? file.size() + 103 : front.size() + 51);
+        EXPECT_EQ(size("MpgFileCheck", file, context), gap == 11620 ? file.size() + 103 : front.size() + 51);
     }
 }
 
 TEST_F(MpgTest, SequenceStreamsEndWhenNoStartCodeFollowsWithinTheGapLimit)
 {
-    struct {
-        const char* name;
-        std::vector<uint8_t> file;
-        uint64_t length;
-        bool skip;
-    } cases[] = {
+    expectWalks("MpgFileCheck", {
         {"start codes stop after the sequence header: a small length, not rejected",
             [] {
                 ByteBuilder b;
@@ -266,12 +256,7 @@ TEST_F(MpgTest, SequenceStreamsEndWhenNoStartCodeFollowsWithinTheGapLimit)
                 return b.take();
             }(),
             10 * 3004 + 20 + 4, true},
-    };
-    for (auto& c : cases) {
-        ScanContext context(512);
-        EXPECT_EQ(size(c.file, context), c.length) << c.name;
-        EXPECT_EQ(context.bSkipFileSize, c.skip) << c.name;
-    }
+    });
 }
 
 TEST_F(MpgTest, ASequenceStreamSeesAStopRequestInALongGap)
@@ -282,7 +267,7 @@ TEST_F(MpgTest, ASequenceStreamSeesAStopRequestInALongGap)
     auto file = b.take();
     StopAfterReads stop(3);
     ScanContext context(512);
-    EXPECT_EQ(size(file, context), 16u);
+    EXPECT_EQ(size("MpgFileCheck", file, context), 16u);
     EXPECT_TRUE(bCancelScanning);
     EXPECT_LE(stop.reads(), 4) << "the walk ended at the window where the stop came";
 }
