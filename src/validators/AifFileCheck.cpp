@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr std::array<uint32_t, 13> kKnownChunks = {fourCC("(c) "), fourCC("AESD"), fourCC("ANNO"), fourCC("APPL"),
-    fourCC("AUTH"), fourCC("COMM"), fourCC("COMT"), fourCC("FVER"), fourCC("INST"), fourCC("MARK"), fourCC("MIDI"),
-    fourCC("NAME"), fourCC("SSND")};
+constexpr std::array<uint32_t, 13> kKnownChunks
+    = {fourCC("(c) "), fourCC("AESD"), fourCC("ANNO"), fourCC("APPL"), fourCC("AUTH"), fourCC("COMM"), fourCC("COMT"),
+        fourCC("FVER"), fourCC("INST"), fourCC("MARK"), fourCC("MIDI"), fourCC("NAME"), fourCC("SSND")};
 
 constexpr uint64_t kFormHeader = 12;
 constexpr uint64_t kLastTotal = 0xFFFFFFF0;

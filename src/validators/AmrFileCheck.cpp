@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint64_t kNarrowMagic = 6; // "#!AMR\n"
-constexpr uint64_t kWideMagic = 9;   // "#!AMR-WB\n"
+constexpr uint64_t kWideMagic = 9; // "#!AMR-WB\n"
 // 1.9 GiB: the frame that passes this is the last one counted.
 constexpr uint64_t kLongest = 2040109465;
 

@@ -26,8 +26,8 @@ bool MovFileCheck::isFile(FileHeader header, uint64_t sector)
         return false;
     ByteView bytes(header);
     uint32_t type = bytes.be32(4);
-    bool starts = type == fourCC("ftyp") ? bytes.matches(8, "qt")
-                                         : type != fourCC("free") && IsoMediaWalk::isKnownType(type);
+    bool starts
+        = type == fourCC("ftyp") ? bytes.matches(8, "qt") : type != fourCC("free") && IsoMediaWalk::isKnownType(type);
     if (!starts)
         return false;
     ReadWindow window(readDiskFromMovFileCheck, mountPath, context_, sector);
@@ -38,6 +38,6 @@ uint64_t MovFileCheck::fileSizeCalculation(FileHeader, uint64_t sector)
 {
     SystemLog::log(format("mov size calc started at sect: %lld", sector));
     ReadWindow window(readDiskFromMovFileCheck, mountPath, context_, sector, kRules.placement);
-    return IsoMediaWalk::length(window, kRules,
-        [](uint64_t at) { SystemLog::log(format("mov size calc continued at sect: %lld", at)); });
+    return IsoMediaWalk::length(
+        window, kRules, [](uint64_t at) { SystemLog::log(format("mov size calc continued at sect: %lld", at)); });
 }

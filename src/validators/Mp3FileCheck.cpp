@@ -48,8 +48,8 @@ struct FrameHeader {
         static constexpr uint32_t kMpeg1Layer3[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
         static constexpr uint32_t kMpeg1Layer2[] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
         static constexpr uint32_t kMpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-        static constexpr uint32_t kRates[][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000},
-            {44100, 48000, 32000}};
+        static constexpr uint32_t kRates[][3]
+            = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
         const uint32_t* table = !isMpeg1() ? kMpeg2 : layer() == 1 ? kMpeg1Layer3 : kMpeg1Layer2;
         uint64_t bitrate = uint64_t(table[bitrateIndex()]) * 1000;
         uint64_t rate = kRates[version()][sampleRateIndex()];
@@ -150,7 +150,8 @@ uint64_t Mp3FileCheck::taggedLength(ReadWindow& window)
     auto size = window.be32(6);
     if (!size)
         return 0;
-    uint64_t tagSize = (*size >> 24 & 0x7F) << 21 | (*size >> 16 & 0x7F) << 14 | (*size >> 8 & 0x7F) << 7 | (*size & 0x7F);
+    uint64_t tagSize
+        = (*size >> 24 & 0x7F) << 21 | (*size >> 16 & 0x7F) << 14 | (*size >> 8 & 0x7F) << 7 | (*size & 0x7F);
     if (tagSize > kLargestTag)
         return 0;
     if (bCancelScanning)

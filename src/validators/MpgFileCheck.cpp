@@ -192,7 +192,8 @@ uint64_t MpgFileCheck::sequenceStreamLength(ReadWindow& window)
     auto height = window.be16(5);
     if (!width || !height)
         return 0;
-    uint64_t gapLimit = uint64_t(*width >> 4) * (*height & 0xFFF) * 3 + 2 * uint64_t(context_.u32BytesInSectorForScanClasses);
+    uint64_t gapLimit
+        = uint64_t(*width >> 4) * (*height & 0xFFF) * 3 + 2 * uint64_t(context_.u32BytesInSectorForScanClasses);
     uint64_t total = 4;
     uint64_t from = total;
     while (!bCancelScanning) {

@@ -5,14 +5,13 @@
 #include "FourCC.h"
 #include "ReadWindow.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::array<uint32_t, 18> kKnownChunks = {fourCC("IDAT"), fourCC("IHDR"), fourCC("IEND"), fourCC("PLTE"), fourCC("cHRM"),
-    fourCC("gAMA"), fourCC("iCCP"), fourCC("sBIT"), fourCC("sRGB"), fourCC("bKGD"), fourCC("hIST"), fourCC("tRNS"), fourCC("pHYs"),
-    fourCC("sPLT"), fourCC("tIME"), fourCC("iTXt"), fourCC("tEXt"), fourCC("zTXt")};
+constexpr std::array<uint32_t, 18> kKnownChunks = {fourCC("IDAT"), fourCC("IHDR"), fourCC("IEND"), fourCC("PLTE"),
+    fourCC("cHRM"), fourCC("gAMA"), fourCC("iCCP"), fourCC("sBIT"), fourCC("sRGB"), fourCC("bKGD"), fourCC("hIST"),
+    fourCC("tRNS"), fourCC("pHYs"), fourCC("sPLT"), fourCC("tIME"), fourCC("iTXt"), fourCC("tEXt"), fourCC("zTXt")};
 
 constexpr uint64_t kLongestChunk = 51404800;
 constexpr uint64_t kLastWalked = 0x31FFFFF;

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::array<uint32_t, 6> kKnownChunks = {
-    fourCC(".RMF"), fourCC("PROP"), fourCC("MDPR"), fourCC("CONT"), fourCC("DATA"), fourCC("INDX")};
+constexpr std::array<uint32_t, 6> kKnownChunks
+    = {fourCC(".RMF"), fourCC("PROP"), fourCC("MDPR"), fourCC("CONT"), fourCC("DATA"), fourCC("INDX")};
 
 // 1.99 GiB: a longer chunk is not believed.
 constexpr uint32_t kLongestChunk = 0x7F5C28F5;

@@ -3,7 +3,10 @@
 #include "IsoMediaWalk.h"
 #include "ReadWindow.h"
 
-ThreeGTwoFileCheck::ThreeGTwoFileCheck(std::string path, ScanContext& context) : mountPath(std::move(path)), context_(context) {}
+ThreeGTwoFileCheck::ThreeGTwoFileCheck(std::string path, ScanContext& context) :
+    mountPath(std::move(path)), context_(context)
+{
+}
 
 // The size of the first atom is not looked at.
 bool ThreeGTwoFileCheck::isFile(FileHeader header, uint64_t)

@@ -3,7 +3,10 @@
 #include "IsoMediaWalk.h"
 #include "ReadWindow.h"
 
-ThreeGpFileCheck::ThreeGpFileCheck(std::string path, ScanContext& context) : mountPath(std::move(path)), context_(context) {}
+ThreeGpFileCheck::ThreeGpFileCheck(std::string path, ScanContext& context) :
+    mountPath(std::move(path)), context_(context)
+{
+}
 
 // The size of the first atom is not looked at.
 bool ThreeGpFileCheck::isFile(FileHeader header, uint64_t)

@@ -72,8 +72,8 @@ int main(int argc, char** argv)
         StillImageFiles::gif(70000), StillImageFiles::jpeg(3000), StillImageFiles::jpeg(70000), StillImageFiles::png(3000),
         StillImageFiles::png(70000), StillImageFiles::psd(40, 40), StillImageFiles::psd(160, 160),
         MediaFiles::mp3(200), MediaFiles::mp3(200, 400), MediaFiles::mpegProgram(40, 2000),
-        MediaFiles::mpegVideo(64, 48, 30, 3000), MediaFiles::isoMedia("qt  ", 70000), MediaFiles::isoAtoms("isom", 80, 1000),
-        MediaFiles::isoMedia("M4A ", 3000), MediaFiles::amr(300, false), MediaFiles::amr(1200, true),
+        MediaFiles::mpegVideo(64, 48, 30, 3000), MediaFiles::isoMedia("qt  ", 70000),
+        MediaFiles::isoAtoms("isom", 80, 1000), MediaFiles::isoMedia("M4A ", 3000), MediaFiles::amr(300, false), MediaFiles::amr(1200, true),
         MediaFiles::aiff(80, 1000), MediaFiles::standardMidi({30000, 50000}), MediaFiles::riffMidi(5000),
         MediaFiles::riff("WAVE", 5000), MediaFiles::riff("AVI ", 12000), MediaFiles::realAudio(3000, 50),
         MediaFiles::realMedia(3000), MediaFiles::realMediaChunks(80, 1000)};

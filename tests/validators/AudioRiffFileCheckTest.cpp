@@ -66,8 +66,8 @@ TEST_F(AudioRiffTest, AmrFramesAreCountedByTheirHeaderBytes)
         {"wide band: frame 0x44 is 61 bytes", "AmrFileCheck",
             withFrames(amr(true, {}), {{0x44, 61}, {0x04, 18}, {0x3C, 59}}), 9 + 61 + 18 + 59},
         {"narrow band frames", "AmrFileCheck",
-            withFrames(amr(false, {}), {{0x04, 13}, {0x0C, 14}, {0x14, 16}, {0x1C, 18}, {0x24, 20}, {0x2C, 21},
-                                           {0x34, 27}, {0x3C, 32}}),
+            withFrames(amr(false, {}),
+                {{0x04, 13}, {0x0C, 14}, {0x14, 16}, {0x1C, 18}, {0x24, 20}, {0x2C, 21}, {0x34, 27}, {0x3C, 32}}),
             6 + 13 + 14 + 16 + 18 + 20 + 21 + 27 + 32},
         {"a bad-quality frame ends the walk", "AmrFileCheck", withFrames(amr(false, {}), {{0x3C, 32}, {0x38, 32}}),
             6 + 32},
@@ -90,10 +90,15 @@ TEST_F(AudioRiffTest, AiffChunksAreSteppedWithTheirPadBytes)
             26 + 12 + 1008 + 512},
         {"any chunk of odd length has its pad byte", "AifFileCheck",
             MediaFiles::aiff({{"COMM", 18}, {"APPL", 999}, {"SSND", 1000}}), 26 + 1008 + 1008 + 512},
-        {"a first chunk of odd length", "AifFileCheck", MediaFiles::aiff({{"ANNO", 1001}, {"COMM", 18}, {"SSND", 1000}}),
-            1010 + 26 + 1008 + 512},
+        {"a first chunk of odd length", "AifFileCheck",
+            MediaFiles::aiff({{"ANNO", 1001}, {"COMM", 18}, {"SSND", 1000}}), 1010 + 26 + 1008 + 512},
         {"an unknown second chunk", "AifFileCheck", MediaFiles::aiff({{"COMM", 18}, {"JUNK", 18}}), std::nullopt},
-        {"not AIFF", "AifFileCheck", [] { auto f = MediaFiles::aiff({{"COMM", 18}, {"SSND", 8}}); f[9] = 'X'; return f; }(),
+        {"not AIFF", "AifFileCheck",
+            [] {
+                auto f = MediaFiles::aiff({{"COMM", 18}, {"SSND", 8}});
+                f[9] = 'X';
+                return f;
+            }(),
             std::nullopt},
     });
 }
@@ -108,7 +113,12 @@ TEST_F(AudioRiffTest, MidiTracksAreSummedAndRiffMidiTakesItsRiffSize)
         return b.take();
     };
     expect({
-        {"no tracks", "MidFileCheck", [] { auto f = MediaFiles::standardMidi({100}); f[10] = f[11] = 0; return f; }(),
+        {"no tracks", "MidFileCheck",
+            [] {
+                auto f = MediaFiles::standardMidi({100});
+                f[10] = f[11] = 0;
+                return f;
+            }(),
             0},
         {"tracks ending at 3000 bytes", "MidFileCheck", MediaFiles::standardMidi({1000, 1970}), 0},
         {"tracks ending at 5000 bytes", "MidFileCheck", MediaFiles::standardMidi({2000, 2970}), 5000},
@@ -118,8 +128,8 @@ TEST_F(AudioRiffTest, MidiTracksAreSummedAndRiffMidiTakesItsRiffSize)
         {"RIFF MIDI of RIFF size 10,000", "MidFileCheck", MediaFiles::riffMidi(10000), 10008},
         {"RIFF MIDI of RIFF size 4087", "MidFileCheck", MediaFiles::riffMidi(4087), 0},
         {"RIFF MIDI of RIFF size 4088", "MidFileCheck", MediaFiles::riffMidi(4088), 4096},
-        {"MThd without an MTrk at 14", "MidFileCheck", bytesOf({"MThd", std::string_view("\0\0\0\6\0\1\0\1\0\x60", 10), "MTrx"}),
-            std::nullopt},
+        {"MThd without an MTrk at 14", "MidFileCheck",
+            bytesOf({"MThd", std::string_view("\0\0\0\6\0\1\0\1\0\x60", 10), "MTrx"}), std::nullopt},
     });
 }
 
@@ -138,11 +148,22 @@ TEST_F(AudioRiffTest, RealAudioAndRealMediaHeaders)
         // Version 3 keeps no length at 12 the way version 4 does; the rule reads it there.
         {"RealAudio 3", "RaFileCheck", ra3(), 1000 + 16},
         {"RealAudio 5", "RaFileCheck", version(MediaFiles::realAudio(1000), 5), std::nullopt},
-        {"RealAudio 4 without .ra4", "RaFileCheck", [] { auto f = MediaFiles::realAudio(1000); f[9] = 'x'; return f; }(),
+        {"RealAudio 4 without .ra4", "RaFileCheck",
+            [] {
+                auto f = MediaFiles::realAudio(1000);
+                f[9] = 'x';
+                return f;
+            }(),
             std::nullopt},
-        {"a RaTC tag of 100 bytes", "RaFileCheck", MediaFiles::realAudio(1000, 100), MediaFiles::realAudio(1000).size() + 108},
+        {"a RaTC tag of 100 bytes", "RaFileCheck", MediaFiles::realAudio(1000, 100),
+            MediaFiles::realAudio(1000).size() + 108},
         {"RealMedia whose header chunk is not 18 bytes", "RmFileCheck",
-            [] { auto f = MediaFiles::realMedia(1000); f[7] = 19; return f; }(), std::nullopt},
+            [] {
+                auto f = MediaFiles::realMedia(1000);
+                f[7] = 19;
+                return f;
+            }(),
+            std::nullopt},
         {"a RealMedia chunk of length 0 ends the walk", "RmFileCheck",
             [] {
                 ByteBuilder b;

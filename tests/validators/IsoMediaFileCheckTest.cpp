@@ -85,16 +85,43 @@ TEST_F(IsoMediaTest, EachClassFindsItsOwnBrandAndFirstAtoms)
             }(),
             {}},
         {"an unknown second atom",
-            [] { ByteBuilder b = ftyp("M4A "); return atom(b, "junk", 8, 0).take(); }(), {}},
-        {"an unknown second atom after 3gp", [] { ByteBuilder b = ftyp("3gp4"); return atom(b, "junk", 8, 0).take(); }(),
+            [] {
+                ByteBuilder b = ftyp("M4A ");
+                return atom(b, "junk", 8, 0).take();
+            }(),
+            {}},
+        {"an unknown second atom after 3gp",
+            [] {
+                ByteBuilder b = ftyp("3gp4");
+                return atom(b, "junk", 8, 0).take();
+            }(),
             {"ThreeGpFileCheck"}},
-        {"a first atom of 7 bytes", [] { ByteBuilder b = ftyp("M4A ", 24); b.putBE32(0, 7); return b.take(); }(), {}},
-        {"a first 3gp atom of 7 bytes", [] { ByteBuilder b = ftyp("3gp4", 24); b.putBE32(0, 7); return b.take(); }(),
+        {"a first atom of 7 bytes",
+            [] {
+                ByteBuilder b = ftyp("M4A ", 24);
+                b.putBE32(0, 7);
+                return b.take();
+            }(),
+            {}},
+        {"a first 3gp atom of 7 bytes",
+            [] {
+                ByteBuilder b = ftyp("3gp4", 24);
+                b.putBE32(0, 7);
+                return b.take();
+            }(),
             {"ThreeGpFileCheck"}},
         {"a first atom of 1 MiB",
-            [] { ByteBuilder b = ftyp("qt  ", 0x100000); return atom(b, "mdat", 8, 0).take(); }(), {"MovFileCheck"}},
+            [] {
+                ByteBuilder b = ftyp("qt  ", 0x100000);
+                return atom(b, "mdat", 8, 0).take();
+            }(),
+            {"MovFileCheck"}},
         {"a first atom past 1 MiB",
-            [] { ByteBuilder b = ftyp("qt  ", 0x100001); return atom(b, "mdat", 8, 0).take(); }(), {}},
+            [] {
+                ByteBuilder b = ftyp("qt  ", 0x100001);
+                return atom(b, "mdat", 8, 0).take();
+            }(),
+            {}},
     };
     for (auto& c : cases)
         EXPECT_EQ(finders(c.file), c.found) << c.name;
@@ -142,9 +169,7 @@ TEST_F(IsoMediaTest, TheEndRulesDifferByClass)
             },
             expect(101040 + 512, 101040 + 512, 101040 + 512, 101040 + 512)},
         {"an mdat of 64-bit size past 4 GiB",
-            [](ByteBuilder& b) {
-                b.be32(1).text("mdat").be32(1).be32(16).busy(100000);
-            },
+            [](ByteBuilder& b) { b.be32(1).text("mdat").be32(1).be32(16).busy(100000); },
             expect(24, 0x3C00200, 24 + 512, 0x3C00200)},
     };
     for (auto& c : cases) {
@@ -182,7 +207,15 @@ TEST_F(IsoMediaTest, AtomHeadersAcrossTheWindowEndAreReadWhole)
         for (uint32_t bytesPerSector : {512u, 4096u}) {
             SCOPED_TRACE(testing::Message() << next << " " << bytesPerSector);
             EXPECT_EQ(carveFile("MovFileCheck", file, bytesPerSector), file.size() + 512);
-            EXPECT_EQ(carveFile("M4aFileCheck", [&] { auto f = file; f[8] = 'M'; f[9] = '4'; f[10] = 'A'; return f; }(),
+            EXPECT_EQ(carveFile(
+                          "M4aFileCheck",
+                          [&] {
+                              auto f = file;
+                              f[8] = 'M';
+                              f[9] = '4';
+                              f[10] = 'A';
+                              return f;
+                          }(),
                           bytesPerSector),
                 file.size() + 512);
         }
@@ -193,8 +226,8 @@ TEST_F(IsoMediaTest, MovLogsWhereItsWalkStartsAndEachWindowAfter)
 {
     auto file = MediaFiles::isoAtoms("qt  ", 100, 1000);
     EXPECT_EQ(carveFile("MovFileCheck", file, 4096), file.size() + 512);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"mov size calc started at sect: 8",
-                               "mov size calc continued at sect: 24"}));
+    EXPECT_EQ(log.lines(),
+        (std::vector<std::string>{"mov size calc started at sect: 8", "mov size calc continued at sect: 24"}));
 }
 
 } // namespace

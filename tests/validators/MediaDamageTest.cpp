@@ -70,25 +70,32 @@ std::vector<uint8_t> aiff()
 INSTANTIATE_TEST_SUITE_P(Damage, MediaDamageTest,
     ::testing::Values(
         // Cut short: the structure whose header is left is counted whole.
-        DamageCase{"mp3_cut_in_a_frame", "Mp3FileCheck", [] { return cut(MediaFiles::mp3(300), 62600); },
-            151 * 417 + 6, true},
+        DamageCase{
+            "mp3_cut_in_a_frame", "Mp3FileCheck", [] { return cut(MediaFiles::mp3(300), 62600); }, 151 * 417 + 6, true},
         DamageCase{"amr_cut_in_a_frame", "AmrFileCheck", [] { return cut(MediaFiles::amr(3000, false), 50000); },
             6 + 1563 * 32},
         DamageCase{"midi_cut_in_its_first_track", "MidFileCheck",
-            [] { return cut(MediaFiles::standardMidi({40000, 40000}), 30000); }, 40022 + 512},
+            [] {
+                return cut(MediaFiles::standardMidi({40000, 40000}), 30000);
+            },
+            40022 + 512},
         DamageCase{"mpeg_program_cut_in_a_packet", "MpgFileCheck",
             [] { return cut(MediaFiles::mpegProgram(40, 2000), 40000); }, 40375 + 101},
-        DamageCase{"mp4_cut_in_its_mdat", "Mp4FileCheck", [] { return cut(MediaFiles::isoMedia("isom", 100000), 50000); },
-            100040 + 512},
+        DamageCase{"mp4_cut_in_its_mdat", "Mp4FileCheck",
+            [] { return cut(MediaFiles::isoMedia("isom", 100000), 50000); }, 100040 + 512},
         DamageCase{"aiff_cut_before_its_sound", "AifFileCheck", [] { return cut(aiff(), 30); }, std::nullopt},
         // Lengths that wrap in 32 bits.
-        DamageCase{"aiff_chunk_of_0xFFFFFFF8", "AifFileCheck", [] { return patchBE32(aiff(), 42, 0xFFFFFFF8); },
-            0x3C00000},
-        DamageCase{"aiff_chunk_of_0xFFFFFFFF", "AifFileCheck", [] { return patchBE32(aiff(), 42, 0xFFFFFFFF); },
-            0x3C00000},
-        DamageCase{"aiff_chunk_past_2_GiB", "AifFileCheck", [] { return patchBE32(aiff(), 42, 0x80000000); }, 0x3C00200},
+        DamageCase{
+            "aiff_chunk_of_0xFFFFFFF8", "AifFileCheck", [] { return patchBE32(aiff(), 42, 0xFFFFFFF8); }, 0x3C00000},
+        DamageCase{
+            "aiff_chunk_of_0xFFFFFFFF", "AifFileCheck", [] { return patchBE32(aiff(), 42, 0xFFFFFFFF); }, 0x3C00000},
+        DamageCase{
+            "aiff_chunk_past_2_GiB", "AifFileCheck", [] { return patchBE32(aiff(), 42, 0x80000000); }, 0x3C00200},
         DamageCase{"midi_track_of_0xFFFFFFF8", "MidFileCheck",
-            [] { return patchBE32(MediaFiles::standardMidi({40000, 40000}), 18, 0xFFFFFFF8); }, 0xF00000},
+            [] {
+                return patchBE32(MediaFiles::standardMidi({40000, 40000}), 18, 0xFFFFFFF8);
+            },
+            0xF00000},
         DamageCase{"riff_midi_of_0xFFFFFFF8", "MidFileCheck",
             [] { return patchLE32(MediaFiles::riffMidi(10000), 4, 0xFFFFFFF8); }, 0xF00000},
         DamageCase{"mov_atom_of_0xFFFFFFFF", "MovFileCheck",
@@ -120,10 +127,16 @@ INSTANTIATE_TEST_SUITE_P(Damage, MediaDamageTest,
         DamageCase{"mov_atom_of_size_0", "MovFileCheck",
             [] { return patchBE32(MediaFiles::isoMedia("qt  ", 100000), 32, 0); }, 0},
         DamageCase{"midi_track_of_length_0", "MidFileCheck",
-            [] { return patchBE32(MediaFiles::standardMidi({5000, 5000}), 18, 0); }, 0},
+            [] {
+                return patchBE32(MediaFiles::standardMidi({5000, 5000}), 18, 0);
+            },
+            0},
         // Odd AIFF chunks: a pad byte follows each.
         DamageCase{"aiff_odd_sound_chunk", "AifFileCheck",
-            [] { return MediaFiles::aiff({{"COMM", 18}, {"SSND", 99999}, {"MARK", 1000}}); }, 26 + 100008 + 1008 + 512},
+            [] {
+                return MediaFiles::aiff({{"COMM", 18}, {"SSND", 99999}, {"MARK", 1000}});
+            },
+            26 + 100008 + 1008 + 512},
         // A 64-bit atom size.
         DamageCase{"mp4_mdat_of_64_bit_size", "Mp4FileCheck",
             [] {

@@ -62,10 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, MediaFileSizeTest,
         SizeCase{"mp3_id3", "Mp3FileCheck", [] { return MediaFiles::mp3(300, 1000); }, sizePlus(50), true},
         // The program end code counts as a 6-byte packet, then the walk steps 101 zero bytes
         // before it leaves the stream.
-        SizeCase{"mpeg_program", "MpgFileCheck", [] { return MediaFiles::mpegProgram(40, 2000); }, sizePlus(103),
-            true},
-        SizeCase{"mpeg_video", "MpgFileCheck", [] { return MediaFiles::mpegVideo(160, 120, 40, 3000); }, fileSize,
-            true},
+        SizeCase{"mpeg_program", "MpgFileCheck", [] { return MediaFiles::mpegProgram(40, 2000); }, sizePlus(103), true},
+        SizeCase{
+            "mpeg_video", "MpgFileCheck", [] { return MediaFiles::mpegVideo(160, 120, 40, 3000); }, fileSize, true},
         SizeCase{"mov", "MovFileCheck", [] { return MediaFiles::isoMedia("qt  ", 100000); }, sizePlus(512)},
         SizeCase{"mp4", "Mp4FileCheck", [] { return MediaFiles::isoMedia("isom", 100000); }, sizePlus(512)},
         SizeCase{"m4a", "M4aFileCheck", [] { return MediaFiles::isoMedia("M4A ", 100000); }, sizePlus(512)},
@@ -76,9 +75,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, MediaFileSizeTest,
         SizeCase{"amr", "AmrFileCheck", [] { return MediaFiles::amr(3000, false); }, fileSize},
         SizeCase{"amr_wb", "AmrFileCheck", [] { return MediaFiles::amr(2000, true); }, fileSize},
         // The FORM header is not counted, 512 bytes are added.
-        SizeCase{"aiff", "AifFileCheck", [] { return MediaFiles::aiff({{"COMM", 18}, {"SSND", 100000}}); },
+        SizeCase{"aiff", "AifFileCheck",
+            [] {
+                return MediaFiles::aiff({{"COMM", 18}, {"SSND", 100000}});
+            },
             sizePlus(500)},
-        SizeCase{"midi", "MidFileCheck", [] { return MediaFiles::standardMidi({40000, 40000}); }, fileSize},
+        SizeCase{"midi", "MidFileCheck",
+            [] {
+                return MediaFiles::standardMidi({40000, 40000});
+            },
+            fileSize},
         SizeCase{"riff_midi", "MidFileCheck", [] { return MediaFiles::riffMidi(100000); }, fileSize},
         SizeCase{"wav", "WavFileCheck", [] { return MediaFiles::riff("WAVE", 100000); }, fileSize},
         SizeCase{"avi", "AviFileCheck", [] { return MediaFiles::riff("AVI ", 100000); }, fileSize},

@@ -27,7 +27,8 @@ TEST_F(ValidatorTest, MediaSamplesAreFoundByTheirOwnHeaderTestsOnly)
         // A transport stream, which no validator here takes.
         {"M2TS.mts", nullptr},
     };
-    auto first = FixtureFiles::unzip("media-samples.zip", std::string("media-samples/") + samples[0].member, dir.path());
+    auto first
+        = FixtureFiles::unzip("media-samples.zip", std::string("media-samples/") + samples[0].member, dir.path());
     ASSERT_FALSE(first.empty()) << "media-samples.zip did not unpack (Debian package unzip)";
     for (auto& sample : samples) {
         SCOPED_TRACE(sample.member);

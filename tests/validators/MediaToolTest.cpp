@@ -73,7 +73,8 @@ TEST_P(MediaToolTest, IsFoundAndSizedByItsRulesAtBothSectorSizes)
     std::string out = dir.file(std::string("out-") + c.name);
     std::vector<std::string> argv;
     for (std::string a : c.command) {
-        for (auto [mark, text] : {std::pair<std::string, std::string>{"{out}", out}, {"{in}", in}, {"{python}", python}})
+        for (auto [mark, text] :
+            {std::pair<std::string, std::string>{"{out}", out}, {"{in}", in}, {"{python}", python}})
             for (auto at = a.find(mark); at != std::string::npos; at = a.find(mark))
                 a.replace(at, mark.size(), text);
         argv.push_back(a);
@@ -136,9 +137,8 @@ f.save(sys.argv[1])
 )";
 
 INSTANTIATE_TEST_SUITE_P(Formats, MediaToolTest,
-    ::testing::Values(
-        ToolCase{"mov", "MovFileCheck", "ffmpeg", ffmpeg(true, true, {"-c:v", "mpeg4", "-c:a", "aac", "-f", "mov"}),
-            plus(512)},
+    ::testing::Values(ToolCase{"mov", "MovFileCheck", "ffmpeg",
+                          ffmpeg(true, true, {"-c:v", "mpeg4", "-c:a", "aac", "-f", "mov"}), plus(512)},
         ToolCase{"mp4", "Mp4FileCheck", "ffmpeg", ffmpeg(true, true, {"-c:v", "mpeg4", "-c:a", "aac", "-f", "mp4"}),
             plus(512)},
         ToolCase{"mp4_faststart", "Mp4FileCheck", "ffmpeg",
@@ -162,9 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, MediaToolTest,
         ToolCase{"wav", "WavFileCheck", "ffmpeg", ffmpeg(false, true, {"-c:a", "pcm_s16le", "-f", "wav"}), plus(0)},
         // ffmpeg's DATA chunk counts 10 bytes more than it writes; the walk takes the chunk
         // lengths as they stand.
-        ToolCase{"rm", "RmFileCheck", "ffmpeg", ffmpeg(true, true, {"-c:v", "rv10", "-c:a", "ac3", "-f", "rm"}),
-            plus(10)},
-        ToolCase{"mp3", "Mp3FileCheck", "lame", {"lame", "--silent", "-b", "128", "{in}", "{out}"}, mp3WithoutTag, true},
+        ToolCase{
+            "rm", "RmFileCheck", "ffmpeg", ffmpeg(true, true, {"-c:v", "rv10", "-c:a", "ac3", "-f", "rm"}), plus(10)},
+        ToolCase{
+            "mp3", "Mp3FileCheck", "lame", {"lame", "--silent", "-b", "128", "{in}", "{out}"}, mp3WithoutTag, true},
         // Fifty stray bytes behind the last frame.
         ToolCase{"mp3_id3v2", "Mp3FileCheck", "lame",
             {"lame", "--silent", "--id3v2-only", "--tt", "A test tone", "--ta", "Nobody", "{in}", "{out}"}, plus(50),

@@ -42,8 +42,8 @@ struct Sized {
 
 // Sizes file at sector 8 of a device of 4096-byte sectors whose bytes from failFrom of the
 // file on (failLength of them) fail to read.
-Sized sizeWithFailingBytes(const char* className, const std::vector<uint8_t>& file, uint64_t failFrom,
-    uint64_t failLength = UINT32_MAX)
+Sized sizeWithFailingBytes(
+    const char* className, const std::vector<uint8_t>& file, uint64_t failFrom, uint64_t failLength = UINT32_MAX)
 {
     std::vector<uint8_t> bytes(kFileSector * 4096);
     bytes.insert(bytes.end(), file.begin(), file.end());
@@ -102,19 +102,19 @@ INSTANTIATE_TEST_SUITE_P(Walks, MediaWalkEndTest,
         // Chunks of 1008 bytes from 38; the one at 65558 (total 65546) needs the second window.
         EndCase{"aiff", "AifFileCheck", [] { return MediaFiles::aiff(200, 1000); }, 65546 + 512, 2, 66554 + 512, 512},
         // Tracks of 3008 bytes from 14: the one at 66190 lies in the second aligned window.
-        EndCase{"midi", "MidFileCheck", [] { return MediaFiles::standardMidi(std::vector<uint32_t>(30, 3000)); },
-            66190, 1, 69198, 0},
+        EndCase{"midi", "MidFileCheck", [] { return MediaFiles::standardMidi(std::vector<uint32_t>(30, 3000)); }, 66190,
+            1, 69198, 0},
         // Frames of 417 bytes: the one at 65886.
         EndCase{"mp3", "Mp3FileCheck", [] { return MediaFiles::mp3(300); }, 65886 + 512, 1, 66303 + 512, 512, true},
         // Frames of 417 bytes from 1010: the one at 65645.
         EndCase{"mp3_id3", "Mp3FileCheck", [] { return MediaFiles::mp3(300, 1000); }, 65645, 1, 66062, 0, true},
         // Packs of 2018 bytes after the first of 2033: the one at 66609.
-        EndCase{"mpeg_program", "MpgFileCheck", [] { return MediaFiles::mpegProgram(40, 2000); }, 66609, 2, 66621,
-            0, true},
+        EndCase{
+            "mpeg_program", "MpgFileCheck", [] { return MediaFiles::mpegProgram(40, 2000); }, 66609, 2, 66621, 0, true},
         // Pictures of 3004 bytes from 20: the search from the one at 63104 runs into the second
         // window, where the next is at 66108.
-        EndCase{"mpeg_video", "MpgFileCheck", [] { return MediaFiles::mpegVideo(160, 120, 40, 3000); }, 63108, 2,
-            66112, 4, true},
+        EndCase{"mpeg_video", "MpgFileCheck", [] { return MediaFiles::mpegVideo(160, 120, 40, 3000); }, 63108, 2, 66112,
+            4, true},
         // Atoms of 1000 bytes from 24: the one at 66024.
         EndCase{"mov", "MovFileCheck", [] { return MediaFiles::isoAtoms("qt  ", 100, 1000); }, 66024 + 512, 2,
             67024 + 512, 0},

@@ -76,12 +76,12 @@ TEST_F(Mp3Test, HeaderIsAnId3TagOrAFrameOfTheAcceptedKinds)
         uint32_t first;
         bool accepted;
     } cases[] = {
-        {0x49443303, true},  // "ID3"
-        {0xFFFB9064, true},  // MPEG-1 Layer III
-        {0xFFFA9064, true},  // with CRC
-        {0xFFF38064, true},  // MPEG-2 Layer III
-        {0xFFE38064, true},  // MPEG-2.5 Layer III
-        {0xFFFD9064, true},  // MPEG-1 Layer II
+        {0x49443303, true}, // "ID3"
+        {0xFFFB9064, true}, // MPEG-1 Layer III
+        {0xFFFA9064, true}, // with CRC
+        {0xFFF38064, true}, // MPEG-2 Layer III
+        {0xFFE38064, true}, // MPEG-2.5 Layer III
+        {0xFFFD9064, true}, // MPEG-1 Layer II
         {0xFFF29064, false}, // a second byte not among them
         {0xFFFB0064, false}, // free bitrate
         {0xFFFBF064, false}, // bad bitrate
@@ -97,40 +97,41 @@ TEST_F(Mp3Test, HeaderIsAnId3TagOrAFrameOfTheAcceptedKinds)
 
 TEST_F(Mp3Test, UntaggedFramesEndByTheirEndRules)
 {
-    expectWalks("Mp3FileCheck", {
-        {"six stray bytes between frames are stepped over",
-            [] {
-                ByteBuilder b;
-                frames(b, kMpeg1, 20, 417).busy(6);
-                return frames(b, kMpeg1, 20, 417).take();
-            }(),
-            40 * 417 + 6 + 6 + 512, true},
-        {"a seventh stray byte ends the walk, a sector added", MediaFiles::mp3(30), 30 * 417 + 6 + 512, true},
-        {"short of 10,241 bytes by the stray rule: rejected", MediaFiles::mp3(24), 0, false},
-        {"a bad frame header ends the walk without slack",
-            [] {
-                ByteBuilder b;
-                return frames(b, kMpeg1, 30, 417).be32(0xFFFBF064).busy(500).take();
-            }(),
-            30 * 417, true},
-        {"short of 10,241 bytes by a bad header: rejected",
-            [] {
-                ByteBuilder b;
-                return frames(b, kMpeg1, 20, 417).be32(0xFFFBF064).busy(500).take();
-            }(),
-            0, false},
-        // 72 × 64000 / 22050 = 208, with the padding bit 209.
-        {"MPEG-2 Layer III of 64 kbit/s at 22,050 Hz",
-            [] {
-                ByteBuilder b;
-                for (int i = 0; i < 30; ++i) {
-                    frames(b, 0xFFF38064, 1, 208);
-                    frames(b, 0xFFF38264, 1, 209);
-                }
-                return b.take();
-            }(),
-            30 * 417 + 6 + 512, true},
-    });
+    expectWalks("Mp3FileCheck",
+        {
+            {"six stray bytes between frames are stepped over",
+                [] {
+                    ByteBuilder b;
+                    frames(b, kMpeg1, 20, 417).busy(6);
+                    return frames(b, kMpeg1, 20, 417).take();
+                }(),
+                40 * 417 + 6 + 6 + 512, true},
+            {"a seventh stray byte ends the walk, a sector added", MediaFiles::mp3(30), 30 * 417 + 6 + 512, true},
+            {"short of 10,241 bytes by the stray rule: rejected", MediaFiles::mp3(24), 0, false},
+            {"a bad frame header ends the walk without slack",
+                [] {
+                    ByteBuilder b;
+                    return frames(b, kMpeg1, 30, 417).be32(0xFFFBF064).busy(500).take();
+                }(),
+                30 * 417, true},
+            {"short of 10,241 bytes by a bad header: rejected",
+                [] {
+                    ByteBuilder b;
+                    return frames(b, kMpeg1, 20, 417).be32(0xFFFBF064).busy(500).take();
+                }(),
+                0, false},
+            // 72 × 64000 / 22050 = 208, with the padding bit 209.
+            {"MPEG-2 Layer III of 64 kbit/s at 22,050 Hz",
+                [] {
+                    ByteBuilder b;
+                    for (int i = 0; i < 30; ++i) {
+                        frames(b, 0xFFF38064, 1, 208);
+                        frames(b, 0xFFF38264, 1, 209);
+                    }
+                    return b.take();
+                }(),
+                30 * 417 + 6 + 512, true},
+        });
 }
 
 TEST_F(Mp3Test, UntaggedWalkStopsPastTenMegabytesWithSlack)
@@ -151,23 +152,33 @@ TEST_F(Mp3Test, TaggedFramesEndByTheirEndRules)
         more(b);
         return b.take();
     };
-    expectWalks("Mp3FileCheck", {
-        {"fifty stray bytes in all are stepped over", tagged(1000, [](ByteBuilder& b) { frames(b, kMpeg1, 30, 417); }),
-            1010 + 30 * 417 + 50, true},
-        {"a frame of another kind ends the walk",
-            tagged(1000, [](ByteBuilder& b) { frames(frames(b, kMpeg1, 30, 417), 0xFFFA9064, 30, 417); }),
-            1010 + 30 * 417, true},
-        {"a free or bad bitrate ends it, 4097 bytes being enough",
-            tagged(1000, [](ByteBuilder& b) { frames(b, kMpeg1, 10, 417).be32(0xFFFB0064).busy(500); }),
-            1010 + 10 * 417, true},
-        {"a reserved sample rate ends it, 10,241 bytes being needed",
-            tagged(1000, [](ByteBuilder& b) { frames(b, kMpeg1, 10, 417).be32(0xFFFB9C64).busy(500); }), 0, false},
-        {"the first frame 2047 bytes past the tag's size is found",
-            tagged(1000, [](ByteBuilder& b) { b.fill(2037, 0); frames(b, kMpeg1, 30, 417); }),
-            1000 + 2047 + 30 * 417 + 50, true},
-        {"one 2048 bytes past it is not",
-            tagged(1000, [](ByteBuilder& b) { b.fill(2038, 0); frames(b, kMpeg1, 30, 417); }), 0, false},
-    });
+    expectWalks("Mp3FileCheck",
+        {
+            {"fifty stray bytes in all are stepped over",
+                tagged(1000, [](ByteBuilder& b) { frames(b, kMpeg1, 30, 417); }), 1010 + 30 * 417 + 50, true},
+            {"a frame of another kind ends the walk",
+                tagged(1000, [](ByteBuilder& b) { frames(frames(b, kMpeg1, 30, 417), 0xFFFA9064, 30, 417); }),
+                1010 + 30 * 417, true},
+            {"a free or bad bitrate ends it, 4097 bytes being enough",
+                tagged(1000, [](ByteBuilder& b) { frames(b, kMpeg1, 10, 417).be32(0xFFFB0064).busy(500); }),
+                1010 + 10 * 417, true},
+            {"a reserved sample rate ends it, 10,241 bytes being needed",
+                tagged(1000, [](ByteBuilder& b) { frames(b, kMpeg1, 10, 417).be32(0xFFFB9C64).busy(500); }), 0, false},
+            {"the first frame 2047 bytes past the tag's size is found",
+                tagged(1000,
+                    [](ByteBuilder& b) {
+                        b.fill(2037, 0);
+                        frames(b, kMpeg1, 30, 417);
+                    }),
+                1000 + 2047 + 30 * 417 + 50, true},
+            {"one 2048 bytes past it is not",
+                tagged(1000,
+                    [](ByteBuilder& b) {
+                        b.fill(2038, 0);
+                        frames(b, kMpeg1, 30, 417);
+                    }),
+                0, false},
+        });
 }
 
 TEST_F(Mp3Test, TagsUpToTenMegabytesAreWalked)
@@ -232,31 +243,32 @@ TEST_F(MpgTest, PackStreamsGoOnWhereAPackLies11620BytesPastUnknownBytes)
 
 TEST_F(MpgTest, SequenceStreamsEndWhenNoStartCodeFollowsWithinTheGapLimit)
 {
-    expectWalks("MpgFileCheck", {
-        {"start codes stop after the sequence header: a small length, not rejected",
-            [] {
-                ByteBuilder b;
-                b.be32(0x000001B3).be32(0x00A00781).be32(0x13FFFFE0).be32(0x000001E0).busy(200000);
-                return b.take();
-            }(),
-            4, false},
-        {"a sequence end followed by a picture goes on",
-            [] {
-                ByteBuilder b;
-                auto one = MediaFiles::mpegVideo(160, 120, 10, 3000);
-                b.bytes(one).be32(0x00000100).busy(3000).be32(0x000001B7);
-                return b.take();
-            }(),
-            10 * 3004 + 20 + 4 + 3004 + 4, true},
-        {"a sequence end followed by other bytes ends it",
-            [] {
-                ByteBuilder b;
-                auto one = MediaFiles::mpegVideo(160, 120, 10, 3000);
-                b.bytes(one).busy(100).be32(0x00000100).busy(3000);
-                return b.take();
-            }(),
-            10 * 3004 + 20 + 4, true},
-    });
+    expectWalks("MpgFileCheck",
+        {
+            {"start codes stop after the sequence header: a small length, not rejected",
+                [] {
+                    ByteBuilder b;
+                    b.be32(0x000001B3).be32(0x00A00781).be32(0x13FFFFE0).be32(0x000001E0).busy(200000);
+                    return b.take();
+                }(),
+                4, false},
+            {"a sequence end followed by a picture goes on",
+                [] {
+                    ByteBuilder b;
+                    auto one = MediaFiles::mpegVideo(160, 120, 10, 3000);
+                    b.bytes(one).be32(0x00000100).busy(3000).be32(0x000001B7);
+                    return b.take();
+                }(),
+                10 * 3004 + 20 + 4 + 3004 + 4, true},
+            {"a sequence end followed by other bytes ends it",
+                [] {
+                    ByteBuilder b;
+                    auto one = MediaFiles::mpegVideo(160, 120, 10, 3000);
+                    b.bytes(one).busy(100).be32(0x00000100).busy(3000);
+                    return b.take();
+                }(),
+                10 * 3004 + 20 + 4, true},
+        });
 }
 
 TEST_F(MpgTest, ASequenceStreamSeesAStopRequestInALongGap)
