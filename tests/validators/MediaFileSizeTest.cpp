@@ -1,5 +1,7 @@
 // Hand-built audio and video files of every new format, found and sized by their rules at
-// both sector sizes, at a place of the disk and across the disk's 64 KB boundary.
+// both sector sizes, at a place of the disk and across the disk's 64 KB boundary, and with
+// structure headers across the end of the first window.
+#include "ByteBuilder.h"
 #include "MediaFiles.h"
 #include "ReadWindow.h"
 #include "ValidatorTest.h"
@@ -91,6 +93,70 @@ INSTANTIATE_TEST_SUITE_P(Formats, MediaFileSizeTest,
         SizeCase{"ra", "RaFileCheck", [] { return MediaFiles::realAudio(100000); }, fileSize},
         SizeCase{"ra_tagged", "RaFileCheck", [] { return MediaFiles::realAudio(100000, 100); }, fileSize},
         SizeCase{"rm", "RmFileCheck", [] { return MediaFiles::realMedia(100000); }, fileSize}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StraddleCase {
+    const char* name;
+    const char* className;
+    // A file with a structure header at offset at; empty when the format cannot put one there.
+    std::function<std::vector<uint8_t>(uint64_t at)> file;
+    uint64_t slack;
+};
+
+void PrintTo(const StraddleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MediaStraddleTest : public ValidatorTest, public ::testing::WithParamInterface<StraddleCase> {};
+
+TEST_P(MediaStraddleTest, StructureHeadersAcrossTheWindowEndAreReadWhole)
+{
+    const StraddleCase& c = GetParam();
+    for (uint64_t at : {65533u, 65534u, 65535u}) {
+        auto file = c.file(at);
+        if (file.empty())
+            continue;
+        for (uint32_t bytesPerSector : {512u, 4096u}) {
+            SCOPED_TRACE(testing::Message() << "at " << at << ", " << bytesPerSector << "-byte sectors");
+            EXPECT_EQ(carveFile(c.className, file, bytesPerSector), file.size() + c.slack);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MediaStraddleTest,
+    ::testing::Values(
+        // Chunks keep even offsets.
+        StraddleCase{"aiff", "AifFileCheck",
+            [](uint64_t at) {
+                return at % 2 ? std::vector<uint8_t>()
+                              : MediaFiles::aiff({{"COMM", 18}, {"APPL", uint32_t(at - 46)}, {"SSND", 1000}});
+            },
+            500},
+        StraddleCase{"midi", "MidFileCheck",
+            [](uint64_t at) {
+                return MediaFiles::standardMidi({uint32_t(at - 22), 1000});
+            },
+            0},
+        StraddleCase{"rm", "RmFileCheck",
+            [](uint64_t at) {
+                ByteBuilder b;
+                b.bytes(MediaFiles::realMediaChunks(1, uint32_t(at - 18)));
+                return b.text("DATA").be32(1000).busy(992).take();
+            },
+            0},
+        // A tag that puts the 150th frame there.
+        StraddleCase{"mp3_id3", "Mp3FileCheck",
+            [](uint64_t at) { return MediaFiles::mp3(200, uint32_t(at - 10 - 150 * 417)); }, 50},
+        StraddleCase{"mpeg_program", "MpgFileCheck",
+            [](uint64_t at) {
+                // One pack of a pack header, the system header and a packet, without its end code.
+                auto first = MediaFiles::mpegProgram(1, uint16_t(at - 33));
+                first.resize(at);
+                ByteBuilder b;
+                return b.bytes(first).bytes(MediaFiles::mpegProgram(5, 2000)).take();
+            },
+            103}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
