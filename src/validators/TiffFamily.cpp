@@ -3,6 +3,7 @@
 #include "ScanContext.h"
 
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -92,10 +93,12 @@ TiffFlags TiffFamily::foundFlag(TiffFamilyMember member)
     return row(member).found;
 }
 
+// The header test of every sector whose first byte reaches 0x49 comes here, so these walk
+// only the bits that are set.
 bool TiffFamily::reuses(const ScanContext& context, TiffFamilyMember member)
 {
-    for (int m = 0; m < kMembers; ++m)
-        if (row(member).reusedFrom & (1u << m) && context.*kRows[size_t(m)].selected)
+    for (uint32_t m = row(member).reusedFrom; m; m &= m - 1)
+        if (context.*kRows[size_t(std::countr_zero(m))].selected)
             return true;
     return false;
 }
@@ -108,15 +111,14 @@ bool TiffFamily::any(const ScanContext& context, TiffFlags flags)
 TiffFlags TiffFamily::which(const ScanContext& context, TiffFlags flags)
 {
     TiffFlags set = 0;
-    for (size_t k = 0; k < kFlagFields.size(); ++k)
-        if (flags & (1u << k) && context.*kFlagFields[k])
-            set |= 1u << k;
+    for (TiffFlags f = flags & ((1u << kFlagFields.size()) - 1); f; f &= f - 1)
+        if (context.*kFlagFields[size_t(std::countr_zero(f))])
+            set |= f & -f;
     return set;
 }
 
 void TiffFamily::set(ScanContext& context, TiffFlags flags, bool value)
 {
-    for (size_t k = 0; k < kFlagFields.size(); ++k)
-        if (flags & (1u << k))
-            context.*kFlagFields[k] = value;
+    for (TiffFlags f = flags & ((1u << kFlagFields.size()) - 1); f; f &= f - 1)
+        context.*kFlagFields[size_t(std::countr_zero(f))] = value;
 }
