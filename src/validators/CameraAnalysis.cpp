@@ -198,7 +198,9 @@ CameraAnalysis::Step CameraAnalysis::pentaxRule(Walk& walk, uint32_t makeIndex)
     }
     if (profile_.pentax.marksPef)
         context_.bPentaxPefFileFound = true;
-    switch (TiffDirectoryCount::pentaxRawTiffFile(walk.tiff.window(), walk.header, profile_.directoryCountMostEntries)) {
+    int directories =
+        TiffDirectoryCount::pentaxRawTiffFile(walk.tiff.window(), walk.header, profile_.directoryCountMostEntries);
+    switch (directories) {
     case 1:
         if (profile_.pentax.marksPef)
             context_.bPentaxPefFileFound = false;

@@ -89,7 +89,8 @@ std::optional<CheckerList::Preview> CheckerList::takePreview(uint64_t sector, ui
 {
     if (!context_.bRawJpgFileFound || context_.u64RawJpgFileSize < kSmallestPreview)
         return std::nullopt;
-    Preview preview{context_.u64RawJpgFileSectorNumber, context_.uExtraBytesOfJpgFileOffset, context_.u64RawJpgFileSize};
+    Preview preview{
+        context_.u64RawJpgFileSectorNumber, context_.uExtraBytesOfJpgFileOffset, context_.u64RawJpgFileSize};
     uint64_t bytesPerSector = context_.u32BytesInSectorForScanClasses;
     if (preview.sector < sector || preview.size > length)
         return std::nullopt;

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(MediaSamples, CameraSampleTest,
 
 TEST_F(CameraSampleTest, ExifToolTiffIsSizedByTheCameraSum)
 {
-    auto file = FixtureFiles::readAll(FixtureFiles::unzip("media-samples.zip", "media-samples/ExifTool.tif", dir.path()));
+    auto file = sample("ExifTool.tif");
     ASSERT_EQ(file.size(), 4864u);
     // One directory at 8 without an Exif IFD: 8, the 3561 bytes of the 19 entries whose
     // value field lies past it (inline SHORT and LONG values among them), the strip's end

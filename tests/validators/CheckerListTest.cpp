@@ -315,7 +315,8 @@ std::vector<uint8_t> kodakDc120InTheMake()
 }
 std::vector<uint8_t> canonDng()
 {
-    return CameraTiffFiles::camera(CameraTiffFiles::Camera("Canon", "Canon EOS 350D DIGITAL").withSubIFDs().withTag(50706));
+    return CameraTiffFiles::camera(
+        CameraTiffFiles::Camera("Canon", "Canon EOS 350D DIGITAL").withSubIFDs().withTag(50706));
 }
 std::vector<uint8_t> pentaxTiff()
 {

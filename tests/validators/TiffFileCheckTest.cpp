@@ -37,6 +37,18 @@ int smallDirectory(TiffBuilder& b)
     return d;
 }
 
+// A file whose IFD0 holds the five basic entries and what add puts there.
+std::function<std::vector<uint8_t>()> ifd0With(std::function<void(TiffBuilder&, int)> add, bool littleEndian = true)
+{
+    return [=] {
+        B b(littleEndian);
+        int d = b.directory();
+        basics(b, d);
+        add(b, d);
+        return b.build();
+    };
+}
+
 struct SumCase {
     const char* name;
     std::function<std::vector<uint8_t>()> file;
@@ -97,43 +109,19 @@ INSTANTIATE_TEST_SUITE_P(Files, PlainSumTest,
             [] { return CameraTiffFiles::plain(true, {100, 200, 300, 400, 500}); },
             exactly(8 + 90 + 40 + 1500 + 512)},
         SumCase{"two_short_counts_in_the_value_field",
-            [] {
-                B b(false);
-                int d = b.directory();
-                basics(b, d);
-                b.strips(d, {300, 500}, B::kShort);
-                return b.build();
-            },
+            ifd0With([](B& b, int d) { b.strips(d, {300, 500}, B::kShort); }, false),
             exactly(8 + 90 + 8 + 800 + 512)},
         SumCase{"data_outside_the_entries",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
-                b.text(d, 305, "a program of a name");
-                b.strips(d, {1000});
-                return b.build();
-            },
+            ifd0With([](B& b, int d) { b.text(d, 305, "a program of a name"); b.strips(d, {1000}); }),
             sizePlus512},
         SumCase{"an_unknown_type_counts_eight_bytes",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
-                b.raw(d, 700, 13, 1, B::number(0));
-                b.strips(d, {1000});
-                return b.build();
-            },
+            ifd0With([](B& b, int d) { b.raw(d, 700, 13, 1, B::number(0)); b.strips(d, {1000}); }),
             exactly(8 + 12 * 8 + 6 + 8 + 1000 + 512)},
         SumCase{"tile_byte_counts",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
+            ifd0With([](B& b, int d) {
                 b.raw(d, 324, B::kLong, 1, B::number(0));
                 b.raw(d, 325, B::kLong, 1, B::number(4000));
-                return b.build();
-            },
+            }),
             exactly(8 + 12 * 7 + 6 + 4000 + 512)},
         SumCase{"directory_across_a_window_end",
             [] {
@@ -148,81 +136,45 @@ INSTANTIATE_TEST_SUITE_P(Files, PlainSumTest,
         SumCase{"chain_of_25_directories", [] { return chainOf(25); }, exactly(8 + 90 + 1000 + 24 * 30 + 512)},
         SumCase{"chain_of_26_directories", [] { return chainOf(26); }, exactly(0)},
         SumCase{"next_directory_points_back_to_the_first",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
+            ifd0With([](B& b, int d) {
                 b.strips(d, {1000});
                 int second = smallDirectory(b);
                 b.chain(d, second);
                 b.chain(second, d);
-                return b.build();
-            },
+            }),
             exactly(8 + 90 + 1000 + 30 + 512)},
         SumCase{"next_directory_points_to_itself",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
-                b.strips(d, {1000});
-                b.chain(d, d);
-                return b.build();
-            },
+            ifd0With([](B& b, int d) { b.strips(d, {1000}); b.chain(d, d); }),
             exactly(8 + 90 + 1000 + 512)},
         SumCase{"next_directory_past_the_offset_cap",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
-                b.strips(d, {1000});
-                b.nextOffset(d, 0x9600001);
-                return b.build();
-            },
+            ifd0With([](B& b, int d) { b.strips(d, {1000}); b.nextOffset(d, 0x9600001); }),
             exactly(0)},
         SumCase{"next_directory_of_one_entry",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
+            ifd0With([](B& b, int d) {
                 b.strips(d, {1000});
                 int second = b.directory();
                 b.numbers(second, 256, B::kLong, {1});
                 b.chain(d, second);
-                return b.build();
-            },
+            }),
             exactly(0)},
         SumCase{"next_directory_of_101_entries",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
+            ifd0With([](B& b, int d) {
                 b.strips(d, {1000});
                 int second = b.directory();
                 for (uint16_t tag = 0; tag < 101; ++tag)
                     b.numbers(second, uint16_t(1000 + tag), B::kLong, {1});
                 b.chain(d, second);
-                return b.build();
-            },
+            }),
             exactly(0)},
         // 2^32 counts would be read one by one before the cap; they give 0 at once.
         SumCase{"byte_count_array_past_the_cap",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
+            ifd0With([](B& b, int d) {
                 b.raw(d, 273, B::kLong, 1, B::number(8));
                 b.raw(d, 279, B::kLong, 0xFFFFFFFF, B::number(200));
-                return b.build();
-            },
+            }),
             exactly(0)},
         SumCase{"byte_count_array_offset_past_the_cap",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
-                b.raw(d, 279, B::kLong, 2, B::number(0x9600001));
-                return b.build();
-            },
+            ifd0With([](B& b, int d) { b.raw(d, 279, B::kLong, 2, B::number(0x9600001)); }),
             exactly(0)},
         SumCase{"sum_below_100",
             [] {
@@ -237,24 +189,16 @@ INSTANTIATE_TEST_SUITE_P(Files, PlainSumTest,
             },
             exactly(0)},
         SumCase{"sum_at_its_cap",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
+            ifd0With([](B& b, int d) {
                 b.raw(d, 273, B::kLong, 1, B::number(8));
                 b.raw(d, 279, B::kLong, 1, B::number(0xC800000 - 98));
-                return b.build();
-            },
+            }),
             exactly(0xC800000 + 512)},
         SumCase{"sum_past_its_cap",
-            [] {
-                B b;
-                int d = b.directory();
-                basics(b, d);
+            ifd0With([](B& b, int d) {
                 b.raw(d, 273, B::kLong, 1, B::number(8));
                 b.raw(d, 279, B::kLong, 1, B::number(0xC800000 - 97));
-                return b.build();
-            },
+            }),
             exactly(0)},
         SumCase{"four_entries_pass_the_header_test_but_are_not_sized",
             [] {
@@ -285,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(Files, PlainSumTest,
             [](const auto&) { return std::nullopt; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// IFD0 of a camera file: two inline values and the Make.
+int cameraIfd0(TiffBuilder& b, const char* make)
+{
+    int d = b.directory();
+    b.numbers(d, 256, B::kLong, {8});
+    b.numbers(d, 257, B::kLong, {8});
+    b.text(d, 271, make);
+    return d;
+}
+
 // A camera TIFF: its Make (NIKON, which the TIFF class does not look at) makes it sized by
 // the camera sum, which adds the data of every entry whose value field lies past its
 // directory, the strips of the last directory and, with IFD0 at 513 or more, 12 bytes per
@@ -293,11 +247,7 @@ std::vector<uint8_t> cameraFile(B& b, int& ifd0, uint32_t firstAt = 0)
 {
     if (firstAt)
         b.firstDirectoryAt(firstAt);
-    ifd0 = b.directory();
-    b.numbers(ifd0, 256, B::kLong, {8});
-    b.numbers(ifd0, 257, B::kLong, {8});
-    b.numbers(ifd0, 259, B::kShort, {1});
-    b.text(ifd0, 271, "NIKON");
+    ifd0 = cameraIfd0(b, "NIKON");
     b.strips(ifd0, {3000});
     return b.build();
 }
@@ -320,7 +270,7 @@ TEST_F(ValidatorTest, CameraSumWithTheFirstDirectoryAt513OrMoreAddsTwelveBytesAn
         B b;
         int ifd0;
         auto file = cameraFile(b, ifd0, at);
-        uint64_t expected = 512 + 8 + 6 + b.offsetOfBlockAt(0) + 3000 + (at >= 513 ? 12 * 6 : 0);
+        uint64_t expected = 512 + 8 + 6 + b.offsetOfBlockAt(0) + 3000 + (at >= 513 ? 12 * 5 : 0);
         EXPECT_EQ(carveFile("TiffFileCheck", file), expected);
     }
 }
@@ -348,10 +298,7 @@ TEST_F(ValidatorTest, CameraSumTakesTheLastElementsOfStripArraysWithTheirElement
 TEST_F(ValidatorTest, CameraSumOfAChainAddsWhatEarlierDirectoriesPointPast)
 {
     B b;
-    int ifd0 = b.directory();
-    b.numbers(ifd0, 256, B::kLong, {8});
-    b.numbers(ifd0, 257, B::kLong, {8});
-    b.text(ifd0, 271, "NIKON");
+    int ifd0 = cameraIfd0(b, "NIKON");
     b.raw(ifd0, 700, 13, 50, B::number(0xFFFF)); // an unknown type counts nothing here
     b.strips(ifd0, {1000});
     int last = b.directory();
@@ -400,10 +347,7 @@ TEST_F(ValidatorTest, CameraSumGuardsItsChainAndItsCap)
     EXPECT_EQ(carveFile("TiffFileCheck", camera(3, true)), carveFile("TiffFileCheck", camera(3, false)));
 
     B b;
-    int ifd0 = b.directory();
-    b.numbers(ifd0, 256, B::kLong, {8});
-    b.numbers(ifd0, 257, B::kLong, {8});
-    b.text(ifd0, 271, "NIKON");
+    int ifd0 = cameraIfd0(b, "NIKON");
     b.raw(ifd0, 273, B::kLong, 1, B::number(0xC800000 - 8 - 6));
     b.raw(ifd0, 279, B::kLong, 1, B::number(0));
     EXPECT_EQ(carveFile("TiffFileCheck", b.build()), 512 + 0xC800000u);
@@ -421,22 +365,25 @@ struct CanonTiff {
     size_t jpegSize;
 };
 
-CanonTiff canonTiff(bool littleEndian, uint16_t makerNoteType, bool withPreviewTag)
+// Where the maker note's tag 129 points: at a JPEG after the directories, nowhere (no
+// tag), or at 64 KB, where the caller puts a JPEG.
+enum class Preview { Block, None, At64K };
+
+CanonTiff canonTiff(bool littleEndian, uint16_t makerNoteType, Preview preview)
 {
     auto jpeg = StillImageFiles::jpeg(5000);
     B b(littleEndian);
-    int ifd0 = b.directory();
-    b.numbers(ifd0, 256, B::kLong, {8});
-    b.numbers(ifd0, 257, B::kLong, {8});
-    b.text(ifd0, 271, "Canon");
+    int ifd0 = cameraIfd0(b, "Canon");
     b.strips(ifd0, {1000});
     int exif = b.directory();
     b.numbers(exif, 33434, B::kLong, {1});
     int note = b.directory();
     b.numbers(note, 1, B::kLong, {1});
-    int preview = b.block(jpeg);
-    if (withPreviewTag)
-        b.words(note, 129, B::kLong, {B::offsetOfBlock(preview)});
+    int block = b.block(jpeg);
+    if (preview == Preview::Block)
+        b.words(note, 129, B::kLong, {B::offsetOfBlock(block)});
+    if (preview == Preview::At64K)
+        b.numbers(note, 129, B::kLong, {0x10000});
     b.makerNote(exif, note, makerNoteType);
     b.exif(ifd0, exif);
     auto file = b.build();
@@ -449,7 +396,7 @@ TEST_F(ValidatorTest, CanonTiffAddsItsMakerNotePreview)
 {
     for (bool littleEndian : {true, false}) {
         SCOPED_TRACE(littleEndian);
-        auto c = canonTiff(littleEndian, B::kUndefined, true);
+        auto c = canonTiff(littleEndian, B::kUndefined, Preview::Block);
         // The preview's FF D9 lies at its size − 2; the JPEG walk adds 514.
         EXPECT_EQ(carveFile("TiffFileCheck", c.file), 512 + (c.jpegSize - 2 + 514) + c.sum);
         EXPECT_EQ(carveFile("TiffFileCheck", c.file, 4096), 512 + (c.jpegSize - 2 + 514) + c.sum);
@@ -458,36 +405,22 @@ TEST_F(ValidatorTest, CanonTiffAddsItsMakerNotePreview)
 
 TEST_F(ValidatorTest, CanonTiffWithoutAPreviewGetsTheBase)
 {
-    auto otherType = canonTiff(true, B::kLong, true);
+    auto otherType = canonTiff(true, B::kLong, Preview::Block);
     EXPECT_EQ(carveFile("TiffFileCheck", otherType.file), 512 + otherType.sum);
-    auto noTag = canonTiff(true, B::kUndefined, false);
+    auto noTag = canonTiff(true, B::kUndefined, Preview::None);
     EXPECT_EQ(carveFile("TiffFileCheck", noTag.file), 512 + noTag.sum);
 }
 
 TEST_F(ValidatorTest, CanonTiffPreviewWithoutAnEndIsGivenFiveMegabytes)
 {
     // The preview tag points at a JPEG whose scan data (zeros) never ends.
-    B b;
-    int ifd0 = b.directory();
-    b.numbers(ifd0, 256, B::kLong, {8});
-    b.numbers(ifd0, 257, B::kLong, {8});
-    b.text(ifd0, 271, "Canon");
-    b.strips(ifd0, {1000});
-    int exif = b.directory();
-    b.numbers(exif, 33434, B::kLong, {1});
-    int note = b.directory();
-    b.numbers(note, 129, B::kLong, {0x10000});
-    b.makerNote(exif, note);
-    b.exif(ifd0, exif);
-    auto file = b.build();
+    auto c = canonTiff(true, B::kUndefined, Preview::At64K);
     auto jpeg = StillImageFiles::jpeg(0);
     jpeg.resize(jpeg.size() - 2);
-
     DiskImage image(kFileOffset + 0x10000 + 27 * 1024 * 1024);
-    image.put(kFileOffset, file);
+    image.put(kFileOffset, c.file);
     image.put(kFileOffset + 0x10000, jpeg);
-    uint64_t sum = 8 + 6 + 4 + b.offsetOfBlockAt(0) + 1000;
-    EXPECT_EQ(carve("TiffFileCheck", image, kFileOffset), 512 + 0x500000 + sum);
+    EXPECT_EQ(carve("TiffFileCheck", image, kFileOffset), 512 + 0x500000 + c.sum);
 }
 
 TEST_F(ValidatorTest, AStopRequestEndsTheSums)

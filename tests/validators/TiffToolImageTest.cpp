@@ -133,17 +133,9 @@ protected:
     {
         std::string out = dir.file(std::string("out-") + c.name + ".tif");
         std::string tmp = dir.file(std::string("tmp-") + c.name + ".tif");
-        for (const auto& step : c.steps) {
-            std::vector<std::string> argv;
-            for (std::string a : step) {
-                for (auto [mark, file] : {std::pair{std::string("{out}"), out}, std::pair{std::string("{tmp}"), tmp}})
-                    if (auto at = a.find(mark); at != std::string::npos)
-                        a.replace(at, mark.size(), file);
-                argv.push_back(a);
-            }
-            if (!ExternalTool::run(argv).ok())
+        for (const auto& step : c.steps)
+            if (!ExternalTool::run(ExternalTool::withFiles(step, {{"{out}", out}, {"{tmp}", tmp}})).ok())
                 return {};
-        }
         std::ifstream f(out, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
     }
@@ -199,7 +191,8 @@ std::vector<std::string> exiftool(std::vector<std::string> tags)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, TiffToolImageTest,
-    ::testing::Values(ToolCase{"plain", {noise("160x120", {"-compress", "None", "TIFF:{out}"})}, Expect::FileSizePlus512},
+    ::testing::Values(
+        ToolCase{"plain", {noise("160x120", {"-compress", "None", "TIFF:{out}"})}, Expect::FileSizePlus512},
         ToolCase{"rgb_lzw", {noise("300x200", {"-type", "TrueColor", "-depth", "8", "-compress", "LZW", "TIFF:{out}"})},
             Expect::FileSizePlus512},
         ToolCase{"zip_big_endian", {noise("300x200", {"-endian", "MSB", "-compress", "Zip", "TIFF:{out}"})},

@@ -108,8 +108,8 @@ TEST(ValidatorRegistryTest, BuiltValidatorsAnswerTheirRowAndRefuseLowerFirstByte
             EXPECT_FALSE(check->isFile(header, 0)) << first;
         }
     }
-    EXPECT_EQ(built, (std::vector<std::string>{"PsdFileCheck", "BmpFileCheck", "GifFileCheck", "TiffFileCheck", "PngFileCheck",
-                         "JpgFileCheck"}));
+    EXPECT_EQ(built, (std::vector<std::string>{
+                         "PsdFileCheck", "BmpFileCheck", "GifFileCheck", "TiffFileCheck", "PngFileCheck", "JpgFileCheck"}));
 }
 
 } // namespace
