@@ -67,6 +67,7 @@ void plant(std::vector<uint8_t>& device, unsigned format)
         {{0, "\xFF\xD8\xFF\xE0"}},
         {{0, "\x89PNG"}, {12, "IHDR"}},
         {{0, "8BPS"}, {4, std::string_view("\0\x01\0\0\0\0\0\0", 8)}},
+        {{0, std::string_view("II*\0\x08\0\0\0", 8)}},
         {{0, "ID3"}},
         {{0, "\xFF\xFB\x90\x64"}},
         {{0, std::string_view("\0\0\x01\xBA", 4)}, {12, std::string_view("\0\0\x01\xBB", 4)}},

@@ -1,3 +1,4 @@
+#include "CameraTiffFiles.h"
 #include "InMemoryDevice.h"
 #include "MediaFiles.h"
 #include "ScanContext.h"
@@ -82,6 +83,7 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"M4vFileCheck", MediaFiles::isoMedia("M4V ", 100)},
     {"ThreeGpFileCheck", MediaFiles::isoMedia("3gp4", 100)},
     {"ThreeGTwoFileCheck", MediaFiles::isoMedia("3g2a", 100)},
+    {"TiffFileCheck", CameraTiffFiles::plain(true, {100})},
 };
 
 TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)
@@ -101,7 +103,7 @@ TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)
 TEST(ValidatorRegistryTest, BuiltValidatorsAnswerTheirRowAndRefuseLowerFirstBytes)
 {
     ScanContext context(512);
-    // Some header tests read the candidate's second structure from the device.
+    // Header tests that read further bytes find the accepted file on the device.
     InMemoryDevice device;
     std::vector<std::string> built;
     for (const auto& entry : ValidatorRegistry::entries()) {
