@@ -35,8 +35,22 @@ public:
         volumeProgressRecords.push_back(update ? *update : Dict());
         Kavro_Recovery_SoftwareAppDelegate::updateVolumeScanProgress(update);
     }
+    void find() override { calls.push_back("find"); }
+    void findFileTypes() override { calls.push_back("findFileTypes"); }
+    void stepperFTClicked() override { calls.push_back("stepperFTClicked"); }
+    void preview() override { calls.push_back("preview:"); }
+    void changeMainScreenImages() override { hoverCalls.push_back("changeMainScreenImages"); }
+    void resetMainScreenImages() override { hoverCalls.push_back("resetMainScreenImages"); }
+    void changeRecoverFilesTabImages() override { hoverCalls.push_back("changeRecoverFilesTabImages"); }
+    void resetRecoverFilesTabImages() override { hoverCalls.push_back("resetRecoverFilesTabImages"); }
+    void changeRecoverPhotosTabImages() override { hoverCalls.push_back("changeRecoverPhotosTabImages"); }
+    void resetRecoverPhotosTabImages() override { hoverCalls.push_back("resetRecoverPhotosTabImages"); }
+    void changeRecoverPartitionsTabImages() override { hoverCalls.push_back("changeRecoverPartitionsTabImages"); }
+    void resetRecoverPartitionsTabImages() override { hoverCalls.push_back("resetRecoverPartitionsTabImages"); }
 
     std::vector<std::string> calls;
+    // The picture buttons' calls, apart: where the mouse rests decides them.
+    std::vector<std::string> hoverCalls;
     std::function<void()> pendingSave;
     std::vector<Dict> progressRecords;       // as they were when handled
     std::vector<Dict> volumeProgressRecords;

@@ -1,0 +1,14 @@
+#include "IgnoreMultipleClicks.h"
+
+#include <QEvent>
+
+void IgnoreMultipleClicks::install(QObject* button)
+{
+    if (button)
+        button->installEventFilter(new IgnoreMultipleClicks(button));
+}
+
+bool IgnoreMultipleClicks::eventFilter(QObject*, QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonDblClick;
+}
