@@ -4,8 +4,9 @@
 
 void IgnoreMultipleClicks::install(QObject* button)
 {
-    if (button)
-        button->installEventFilter(new IgnoreMultipleClicks(button));
+    if (!button || button->findChild<IgnoreMultipleClicks*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    button->installEventFilter(new IgnoreMultipleClicks(button));
 }
 
 bool IgnoreMultipleClicks::eventFilter(QObject*, QEvent* event)

@@ -8,7 +8,7 @@ class IgnoreMultipleClicks : public QObject {
     Q_OBJECT
 
 public:
-    // The filter lives as long as the button.
+    // The filter lives as long as the button; installing it again changes nothing.
     static void install(QObject* button);
 
 protected:

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
+#include "RecordingHoverCalls.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 // The controller with its not-yet-built steps recorded instead of run, and quitting recorded
-// instead of ending the test program.
-class TestController : public Kavro_Recovery_SoftwareAppDelegate {
+// instead of ending the test program. The picture buttons' calls are kept apart, in
+// hoverCalls: where the mouse rests decides them.
+class TestController : public RecordingHoverCalls<Kavro_Recovery_SoftwareAppDelegate> {
 public:
-    using Kavro_Recovery_SoftwareAppDelegate::Kavro_Recovery_SoftwareAppDelegate;
+    using RecordingHoverCalls::RecordingHoverCalls;
 
     void terminateApp() override { calls.push_back("terminateApp"); }
     void previewClose() override { calls.push_back("previewClose:"); }
@@ -39,18 +41,8 @@ public:
     void findFileTypes() override { calls.push_back("findFileTypes"); }
     void stepperFTClicked() override { calls.push_back("stepperFTClicked"); }
     void preview() override { calls.push_back("preview:"); }
-    void changeMainScreenImages() override { hoverCalls.push_back("changeMainScreenImages"); }
-    void resetMainScreenImages() override { hoverCalls.push_back("resetMainScreenImages"); }
-    void changeRecoverFilesTabImages() override { hoverCalls.push_back("changeRecoverFilesTabImages"); }
-    void resetRecoverFilesTabImages() override { hoverCalls.push_back("resetRecoverFilesTabImages"); }
-    void changeRecoverPhotosTabImages() override { hoverCalls.push_back("changeRecoverPhotosTabImages"); }
-    void resetRecoverPhotosTabImages() override { hoverCalls.push_back("resetRecoverPhotosTabImages"); }
-    void changeRecoverPartitionsTabImages() override { hoverCalls.push_back("changeRecoverPartitionsTabImages"); }
-    void resetRecoverPartitionsTabImages() override { hoverCalls.push_back("resetRecoverPartitionsTabImages"); }
 
     std::vector<std::string> calls;
-    // The picture buttons' calls, apart: where the mouse rests decides them.
-    std::vector<std::string> hoverCalls;
     std::function<void()> pendingSave;
     std::vector<Dict> progressRecords;       // as they were when handled
     std::vector<Dict> volumeProgressRecords;

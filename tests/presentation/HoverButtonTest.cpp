@@ -1,6 +1,7 @@
 #include "HoverButton.h"
 #include "HoverButtonTarget.h"
 #include "RecordingController.h"
+#include "RecordingHoverCalls.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -15,19 +16,8 @@
 namespace {
 
 // The controller the buttons tell, as appController while it lives.
-class HoverTarget : public RecordingController, public HoverButtonTarget {
-public:
-    void changeMainScreenImages() override { hoverCalls.push_back("changeMainScreenImages"); }
-    void resetMainScreenImages() override { hoverCalls.push_back("resetMainScreenImages"); }
-    void changeRecoverFilesTabImages() override { hoverCalls.push_back("changeRecoverFilesTabImages"); }
-    void resetRecoverFilesTabImages() override { hoverCalls.push_back("resetRecoverFilesTabImages"); }
-    void changeRecoverPhotosTabImages() override { hoverCalls.push_back("changeRecoverPhotosTabImages"); }
-    void resetRecoverPhotosTabImages() override { hoverCalls.push_back("resetRecoverPhotosTabImages"); }
-    void changeRecoverPartitionsTabImages() override { hoverCalls.push_back("changeRecoverPartitionsTabImages"); }
-    void resetRecoverPartitionsTabImages() override { hoverCalls.push_back("resetRecoverPartitionsTabImages"); }
-
-    std::vector<std::string> hoverCalls;
-};
+class ControllerWithPictureButtons : public RecordingController, public HoverButtonTarget {};
+using HoverTarget = RecordingHoverCalls<ControllerWithPictureButtons>;
 
 QIcon solid(Qt::GlobalColor color)
 {
