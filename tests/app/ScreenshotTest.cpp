@@ -1,6 +1,7 @@
 #include "AppTest.h"
 #include "HoverButton.h"
 #include "PTScanProgressScreen.h"
+#include "ProgressIndicator.h"
 #include "ProgressScreen.h"
 #include "ScreenIdentifiers.h"
 #include "SystemIcons.h"
@@ -113,6 +114,9 @@ TEST_F(Screenshots, SheetsAndThePreviewWindow)
     for (QWidget* w : windows) {
         SCOPED_TRACE(w->objectName().toStdString());
         w->setFont(window->font());
+        // As the sheets come up: their indicators running.
+        for (ProgressIndicator* indicator : w->findChildren<ProgressIndicator*>())
+            indicator->startAnimation();
         w->show();
         EXPECT_TRUE(hasDrawing(keepPicture(*w, "window-" + w->objectName().toStdString() + ".png")));
         w->hide();
