@@ -152,7 +152,7 @@ public:
     void setVolumeScanType(int value) { volumeScanType = value; }
     void setFileSystem(std::string value) { fileSystem = std::move(value); }
 
-    // Description of the volume.
+    // Description of the volume, from its record.
     uint64_t startSector = 0; // first device sector of a partition or found volume
     std::string volumeName;
     std::string volumeContent; // "Apple..." for HFS+ and HFSX, "FAT..." for FAT
@@ -161,21 +161,12 @@ public:
     bool isJournaled = false;
     bool supportsFileSystemRecovery = false;
     int volumeScanType = 0; // 0 partition-table entry, 1 found volume, 2 mounted volume, 3 whole disk
-    uint64_t vibAtSector = 0;
     uint64_t totalBlocks = 0;
-    // The sector size the validators' scan context is made with for this Volume's carving:
-    // set from the record by construction and from the Volume's own sector size when it is
-    // restored or copied.
-    uint32_t u32BytesInSectorForScanClasses = 512;
 
     // Scan settings.
     std::string scanMode; // "Normal Scan" or "Advanced Scan"
     int treeScanMode = 0;
-    float startPos = 0;
-    float endPos = 0;
     bool filterTreeForMedia = false;
-    ArrayRef sigArray;
-    ArrayRef btreeSigArray;
     bool autoCrashRecovery = false;
 
     // Control.
@@ -186,29 +177,31 @@ public:
     bool scanInfoSaved = false;
     bool previewWarningShown = false;
 
-    // Result.
+    // Result, whichever step builds it.
     NewDir* dirRoot = nullptr;
-    NewDir* dirLostFiles = nullptr;
-    NewDir* dirLostFolders = nullptr;
-    // Folders the orphan passes could not place, with what lies below them: out of the tree
-    // (indexes may still name them), owned here and freed with the Volume.
-    NewDir* dirUnplacedOrphans = nullptr;
     uint32_t entryCount = 0;
     uint32_t folderCount = 0;
     uint32_t fileCount = 0;
     uint64_t dataSize = 0;
     uint32_t maxFileID = 0;
     uint64_t blocksStartsAtSector = 0;
-
-    // Indexes; btreeAdvScan, when set, is the same object as btree.
+    // Folders by identifier, and the first blocks of the files found (which the raw search
+    // passes over).
     std::shared_ptr<BTreeTableClass> btree;
-    std::shared_ptr<BTreeTableClass> btreeNormalScan;
-    std::shared_ptr<BTreeTableClass> btreeAdvScan;
     std::shared_ptr<BTreeTableClassUInt32> btreeFirstFileBlock;
-    std::shared_ptr<BTreeTableClassOrph> btreeOrph;
-    std::shared_ptr<BTreeTableClassOrph> btreeOrphAdvScanEntries;
 
     // HFS+ steps.
+    uint64_t vibAtSector = 0; // the header's sector when the record tells it, else 0
+    // btreeAdvScan, when set, is the same object as btree.
+    std::shared_ptr<BTreeTableClass> btreeNormalScan;
+    std::shared_ptr<BTreeTableClass> btreeAdvScan;
+    std::shared_ptr<BTreeTableClassOrph> btreeOrph;
+    std::shared_ptr<BTreeTableClassOrph> btreeOrphAdvScanEntries;
+    NewDir* dirLostFiles = nullptr;
+    NewDir* dirLostFolders = nullptr;
+    // Folders the orphan passes could not place, with what lies below them: out of the tree
+    // (indexes may still name them), owned here and freed with the Volume.
+    NewDir* dirUnplacedOrphans = nullptr;
     uint64_t journalStart = 0;
     uint64_t journalSize = 0;
     uint32_t leafRecords = 0;
@@ -241,6 +234,14 @@ public:
     uint64_t u64SaveVolumeStart = 0;
 
     // Raw carving.
+    ArrayRef sigArray;
+    ArrayRef btreeSigArray;
+    float startPos = 0; // percent of the medium to search
+    float endPos = 0;
+    // The sector size the validators' scan context is made with for this Volume's carving:
+    // set from the record by construction and from the Volume's own sector size when it is
+    // restored or copied.
+    uint32_t u32BytesInSectorForScanClasses = 512;
     ArrayRef mp3DoneArray;
     ArrayRef mpgDoneArray;
     ArrayRef rtfdArray;
