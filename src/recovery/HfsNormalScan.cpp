@@ -5,6 +5,7 @@
 #include "BTreeTableClassOrph.h"
 #include "BTreeTableClassUInt32.h"
 #include "CatalogNodes.h"
+#include "ForkExtents.h"
 #include "NewDirStore.h"
 #include "ScanProgress.h"
 #include "ScanTreeNodes.h"
@@ -88,7 +89,7 @@ bool HfsNormalScan::readFilesAndFolders()
     while (current && *current != 0 && !v_.stopTreeThread) {
         const bool total = lists.fromTotalList();
         const uint64_t sector = v_.catNodeToSector(*current);
-        const bool read = CatalogNodes::readNodeAtSector(v_, sector, buffer);
+        const bool read = CatalogNodes::readNodeAtSector(v_, sector, buffer) == HfsReadResult::Ok;
         BTNodeView node(buffer);
         const BTNodeDescriptor_ desc = node.descriptor();
         // Unread, not a leaf, or more records than fit: no link of it is trusted.
@@ -204,19 +205,17 @@ NewDir* HfsNormalScan::makeFile(const CatalogLeafRecord& record, NewDir* parent)
 
     // The record's extents, then the overflow tree's once all eight are used; together they
     // must make the fork's block count.
-    uint64_t blocks = 0;
-    size_t used = 0;
-    for (; used < 8 && f.dataFork.extents[used].startBlock != 0; ++used) {
-        NewDirStore::addDataExtStartBlock(f.dataFork.extents[used].startBlock, f.dataFork.extents[used].blockCount, node);
-        blocks += f.dataFork.extents[used].blockCount;
-    }
+    std::vector<Extent> extents = ForkExtents::beforeZeroStart(f.dataFork.extents);
     const uint32_t totalBlocks = f.dataFork.totalBlocks;
-    if (used == 8 && blocks < totalBlocks) {
-        if (std::optional<std::vector<Extent>> more = v_.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks))
-            for (const Extent& e : *more) {
-                NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node);
-                blocks += e.blockCount;
-            }
+    if (extents.size() == 8 && ForkExtents::blocksIn(extents) < totalBlocks) {
+        ExtentsOverflowLookup::Result more = v_.extentsForID(f.fileID, 0, uint32_t(ForkExtents::blocksIn(extents)),
+            totalBlocks);
+        extents.insert(extents.end(), more.extents.begin(), more.extents.end());
+    }
+    uint64_t blocks = 0;
+    for (const Extent& e : extents) {
+        NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node);
+        blocks += e.blockCount;
     }
     if (blocks != totalBlocks) {
         NewDirStore::freeNDir(node);

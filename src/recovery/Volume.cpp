@@ -461,7 +461,7 @@ void Volume::fillVIB()
     HfsHeaderChecks(*this).fillVIB();
 }
 
-bool Volume::checkCatalogAndExtentsFile()
+HfsReadResult Volume::checkCatalogAndExtentsFile()
 {
     return HfsHeaderChecks(*this).checkCatalogAndExtentsFile();
 }
@@ -479,12 +479,6 @@ void Volume::fillAllocationExt()
 void Volume::checkAllocationFile()
 {
     HfsHeaderChecks(*this).checkAllocationFile();
-}
-
-std::optional<std::vector<Extent>> Volume::extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
-    uint32_t totalBlocks) const
-{
-    return HfsHeaderChecks::extentsForID(*this, fileID, fork, startBlock, totalBlocks);
 }
 
 void Volume::enumerateLevel2IndexNodes()

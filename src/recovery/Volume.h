@@ -92,18 +92,18 @@ public:
     // the controller each step. Scan thread.
     void processDuplicateEntries();
 
-    // HFS+ steps, on the scan thread. Header checks, node mapping and the extents lookup
-    // (HfsHeaderChecks); the extents lookup also ends on the stop request.
+    // The scan's stop request, which the extents lookup (DMedia::extentsForID) polls.
+    bool stopRequested() const override { return stopTreeThread.load(); }
+
+    // HFS+ steps, on the scan thread. Header checks and node mapping (HfsHeaderChecks).
     bool initializeVIB();
     void fillVIB();
-    bool checkCatalogAndExtentsFile();
+    HfsReadResult checkCatalogAndExtentsFile();
     void getCatalogExtFromVIB();
     void fillAllocationExt();
     void checkAllocationFile();
     uint64_t catNodeToSector(uint32_t node) const { return catalogNodeToSector(node); }
     uint64_t extNodeToSector(uint32_t node) const { return extentsNodeToSector(node); }
-    std::optional<std::vector<Extent>> extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
-        uint32_t totalBlocks) const;
     // The catalog's leaf nodes besides the leaf chain (CatalogNodeSearch).
     void enumerateLevel2IndexNodes();
     void searchForLevel2IndexNodes();

@@ -5,6 +5,7 @@
 #include "DeviceReads.h"
 #include "Dict.h"
 #include "Extent.h"
+#include "ExtentsOverflowLookup.h"
 #include "HfsPlusConversions.h"
 #include "MasterDirectoryBlock.h"
 #include "PartitionMapConversions.h"
@@ -70,11 +71,16 @@ public:
     // also 0 from 2^31 on. Computed in 64 bits.
     uint64_t catalogNodeToSector(uint32_t node) const;
     uint64_t extentsNodeToSector(uint32_t node) const;
-    // The fork's extents from file block startBlock on, found in the extents-overflow tree,
-    // in file order; nullopt when extRootNode is 0. Damaged trees end the search (see
-    // ExtentsOverflowLookup); a failed read reads as an empty node.
-    std::optional<std::vector<Extent>> extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
+    // The fork's extents from file block startBlock on, found in the extents-overflow tree
+    // (extRootNode, extNodeSize, the extents file's header extents), in file order, with why
+    // the search ended (see ExtentsOverflowLookup): Corrupt when extRootNode is 0. A node
+    // outside the extents file is not read; the stop request (stopRequested) is polled
+    // before every node read.
+    ExtentsOverflowLookup::Result extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
         uint32_t totalBlocks) const;
+    // The stop request of the step now reading this object: the lost-volume search's
+    // abortVolumeScan here, a scan's stopTreeThread for a Volume.
+    virtual bool stopRequested() const { return abortVolumeScan.load(std::memory_order_relaxed); }
 
     // The in-place conversions from disk order, under the names the HFS+ code calls them by.
     static void convertVIB(VolumeInformationBlock& v) { HfsPlusConversions::convertVIB(v); }
@@ -101,13 +107,14 @@ public:
 
     // The lost-volume search (LostVolumeSearch, FoundVolumeVerifier). verifyVIB tests a
     // converted volume header against the sector size. verifyVolumeAndGetData verifies the
-    // volume whose header is vib and which starts at HPlusVolStart: it fills validityPair
+    // volume of that header which starts at device sector volumeStart: it fills validityPair
     // (passed in empty) and, when the volume passes, appends its found-volume record to
     // volumeScanArray. initializeForVolumeThoroughScan is the search's thread body, with
     // volumeSearchArguments [record list, row list]; abortVolumeScan stops it after the
     // sector being looked at, keeping what was found.
     bool verifyVIB(const VolumeInformationBlock& header) const;
-    void verifyVolumeAndGetData(const ArrayRef& validityPair, uint64_t whetherAlternateSector);
+    void verifyVolumeAndGetData(const VolumeInformationBlock& header, uint64_t volumeStart,
+        const ArrayRef& validityPair, uint64_t whetherAlternateSector);
     void initializeForVolumeThoroughScan(const ArrayRef& volumeSearchArguments);
     // The one-second tick, on the main thread: progress the search has made ready goes to
     // updateVolumeScanProgress, and the ready flag is cleared.

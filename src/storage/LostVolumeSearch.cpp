@@ -142,12 +142,10 @@ void LostVolumeSearch::noteHeaders(uint32_t createDate, uint64_t start, uint64_t
 
 void LostVolumeSearch::verifyPlacement(uint64_t start, uint64_t alternateSector, const VolumeInformationBlock& header)
 {
-    m_.vib = header;
-    m_.HPlusVolStart = start;
     ArrayRef pair = Array::make();
     VolumeScanProgress::send({{"Start Animation", yes}, {"Progress Status", yes}});
     size_t recordsBefore = m_.volumeScanArray->count();
-    m_.verifyVolumeAndGetData(pair, alternateSector);
+    m_.verifyVolumeAndGetData(header, start, pair, alternateSector);
     VolumeScanProgress::send({{"Stop Animation", yes}});
     estimate_.restart(runs_ - run_);
     runsDone_ = 0;

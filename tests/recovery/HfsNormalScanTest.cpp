@@ -434,7 +434,7 @@ TEST(HfsNormalScanProgress, TheWalkReportsThroughTheTickAndTheHandOver)
     populate(b);
     HfsImageLayout layout;
     auto image = scanned(b, layout);
-    ASSERT_TRUE(image->volume().initializeVIB() && image->volume().checkCatalogAndExtentsFile());
+    ASSERT_TRUE(image->volume().initializeVIB() && image->volume().checkCatalogAndExtentsFile() == HfsReadResult::Ok);
     image->controller().clear();
     image->volume().makeTree();
 
