@@ -203,7 +203,7 @@ void Volume::initCommon()
     btreeOrph = std::make_shared<BTreeTableClassOrph>();
     btreeOrphAdvScanEntries = std::make_shared<BTreeTableClassOrph>();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
-    dataUpdate = Dict::make();
+    progressHandOver().reset();
     bCancelScanning = false;
 }
 
@@ -237,7 +237,7 @@ void Volume::resetSigArraysAndBtreesAndOthers()
     allocationExt.clear();
     // A restored Volume has none; the carving's attachment matching needs one either way.
     emptyOrMake(rtfdArray);
-    dataUpdate = Dict::make();
+    progressHandOver().reset();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
     stopTreeThread = false;
     scanInfoSaved = previewWarningShown = openedScanInfo = false;

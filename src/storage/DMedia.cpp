@@ -61,7 +61,7 @@ bool DMedia::initWithDictionary(const DictRef& record)
     volumeScanArray = Array::make();
     catalogExt.clear();
     extentsExt.clear();
-    dataUpdate = Dict::make();
+    progressHandOver_.reset();
     abortVolumeScan = false;
     cPath = path;
     return true;
@@ -203,9 +203,9 @@ void DMedia::myTimerFireMethod()
 
 void DMedia::handOverProgress(void (ControllerServices::*handler)(const DictRef&))
 {
-    if (!timerFireMethodCanRun.load(std::memory_order_acquire))
+    DictRef update = progressHandOver_.take();
+    if (!update)
         return;
-    if (DictRef update = dataUpdate)
-        ControllerServices::perform([handler, update](ControllerServices& c) { (c.*handler)(update); }, true);
+    ControllerServices::perform([handler, update](ControllerServices& c) { (c.*handler)(update); }, true);
     performOnMainThread([this] { setTimerFireMethodCanRunAlt(Value::boolean(false)); }, true);
 }

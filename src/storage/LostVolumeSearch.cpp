@@ -70,12 +70,11 @@ void LostVolumeSearch::run(const ArrayRef& arguments)
 
 void LostVolumeSearch::offerProgress()
 {
-    // The tick has not passed the last one on yet: this one is dropped, not queued.
-    if (m_.timerFireMethodCanRun.load(std::memory_order_acquire))
-        return;
-    m_.dataUpdate = Dict::make({{"BarDoubleValue", Value::unsignedInteger(run_)},
-        {"TimeRemaining", estimate_.text(runsDone_)}});
-    m_.timerFireMethodCanRun.store(true, std::memory_order_release);
+    // While the tick has not passed the last one on, this one is dropped, not queued.
+    m_.progressHandOver().offer([this](Dict& d) {
+        d.setObject(Value::unsignedInteger(run_), "BarDoubleValue");
+        d.setObject(estimate_.text(runsDone_), "TimeRemaining");
+    });
 }
 
 uint64_t LostVolumeSearch::primaryHeaderLead() const
