@@ -88,13 +88,7 @@ uint32_t validSectorSize(int64_t bytes)
 
 Volume::Volume() = default;
 
-Volume::~Volume()
-{
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFolderArrayNDIR);
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFileArrayNDIR);
-    if (dirUnplacedOrphans)
-        freeNDir(dirUnplacedOrphans);
-}
+Volume::~Volume() = default;
 
 void Volume::takeSectorSize(const Dict& record)
 {
@@ -195,10 +189,8 @@ void Volume::initCommon()
     scanInfoSaved = previewWarningShown = openedScanInfo = false;
     lookForRtfAttachments = autoCrashRecovery = false;
     setCPath();
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFolderArrayNDIR);
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFileArrayNDIR);
-    advScanFolderArrayNDIR = new NewDir{};
-    advScanFileArrayNDIR = new NewDir{};
+    advScanFolderArrayNDIR.reset(new NewDir{});
+    advScanFileArrayNDIR.reset(new NewDir{});
     rtfdArray = Array::make();
     btreeOrph = std::make_shared<BTreeTableClassOrph>();
     btreeOrphAdvScanEntries = std::make_shared<BTreeTableClassOrph>();

@@ -6,6 +6,7 @@
 #include "BTNodeDescriptor_.h"
 #include "Extent.h"
 #include "NewDirStore.h"
+#include "NewDirViewStore.h"
 #include "NodeType.h"
 #include "TreePostProcessing.h"
 #include "TreeRecordWriter.h"
@@ -201,7 +202,7 @@ public:
     NewDir* dirLostFolders = nullptr;
     // Folders the orphan passes could not place, with what lies below them: out of the tree
     // (indexes may still name them), owned here and freed with the Volume.
-    NewDir* dirUnplacedOrphans = nullptr;
+    NewDirStore::OwnedTree dirUnplacedOrphans;
     uint64_t journalStart = 0;
     uint64_t journalSize = 0;
     uint32_t leafRecords = 0;
@@ -212,8 +213,8 @@ public:
     std::vector<Extent> catalogExtAsPerVIB;
     ArrayRef leafNodePointerTotalArray; // boxed u32 node numbers; may be nil
     // Holders of entries of the advanced scan; owned by the Volume, their children are not.
-    NewDir* advScanFolderArrayNDIR = nullptr;
-    NewDir* advScanFileArrayNDIR = nullptr;
+    NewDirViewStore::OwnedHolder advScanFolderArrayNDIR;
+    NewDirViewStore::OwnedHolder advScanFileArrayNDIR;
     bool advScanEntriesCanBePutIntoOrphanEntryArray = false;
     bool level2IndexNodeHasProblems = false;
     uint32_t orphEntryCount = 0;
