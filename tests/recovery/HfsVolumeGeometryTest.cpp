@@ -1,3 +1,4 @@
+#include "CatalogNodes.h"
 #include "FixtureFiles.h"
 #include "HfsImageBuilder.h"
 #include "HfsImageReader.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -284,7 +286,7 @@ TEST(HfsVolumeGeometryExtentLists, AZeroStartAmongTheCatalogsExtentsIsPassedOver
 }
 
 // What the header checks tell apart when a tree's header node does not come through.
-TEST(HfsVolumeGeometryResults, HeaderChecksTellAnUnreadableTreeHeaderFromADamagedOne)
+TEST(HfsReadResults, HeaderChecksTellAnUnreadableTreeHeaderFromADamagedOne)
 {
     HfsImageBuilder b;
     HfsImageLayout layout;
@@ -309,6 +311,26 @@ TEST(HfsVolumeGeometryResults, HeaderChecksTellAnUnreadableTreeHeaderFromADamage
     damaged.damage().setRecordCount(HfsTree::Catalog, HfsNodeRef::header(), 2);
     ThreeSteps steps(built(damaged));
     EXPECT_EQ(steps.check(), HfsReadResult::Corrupt) << "a header node that fails its test";
+}
+
+TEST(HfsReadResults, CatalogNodeReadsTellANodeOutsideTheFileFromAFailedRead)
+{
+    HfsImageBuilder b;
+    HfsImageLayout layout;
+    ThreeSteps steps(imageOf(withContents(b), 512, &layout));
+    ASSERT_EQ(steps.check(), HfsReadResult::Ok);
+    const Volume& v = steps.scan.volume();
+    std::vector<uint8_t> node;
+    EXPECT_EQ(CatalogNodes::readNode(v, layout.catalog.firstLeafNode, node), HfsReadResult::Ok);
+    EXPECT_EQ(node.size(), layout.catalog.nodeSize);
+
+    const int reads = steps.scan.device().reads();
+    EXPECT_EQ(CatalogNodes::readNode(v, layout.catalog.totalNodes + 100, node), HfsReadResult::Corrupt);
+    EXPECT_EQ(steps.scan.device().reads(), reads) << "a node outside the file is not read";
+
+    steps.scan.device().failSector(ScannedImage::kDisk, v.catNodeToSector(layout.catalog.firstLeafNode), 512);
+    EXPECT_EQ(CatalogNodes::readNode(v, layout.catalog.firstLeafNode, node), HfsReadResult::ReadFailed);
+    EXPECT_TRUE(std::all_of(node.begin(), node.end(), [](uint8_t x) { return x == 0; })) << "no stale bytes";
 }
 
 } // namespace
