@@ -193,13 +193,15 @@ NewDirStore::OwnedTree HfsNormalScan::makeFile(const CatalogLeafRecord& record, 
         v_.maxFileID = f.fileID;
     // The record's extents, then the overflow tree's once all eight are used; together they
     // must make the fork's block count.
-    std::vector<Extent> extents = ForkExtents::beforeZeroStart(f.dataFork.extents);
+    const std::span<const HFSPlusExtentDescriptor_> listed = ForkExtents::beforeZeroStart(f.dataFork.extents);
     const uint32_t totalBlocks = f.dataFork.totalBlocks;
-    uint64_t blocks = ForkExtents::blocksIn(extents);
-    if (extents.size() == 8 && blocks < totalBlocks) {
-        ExtentsOverflowLookup::Result more = v_.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks);
-        extents.insert(extents.end(), more.extents.begin(), more.extents.end());
-        blocks = ForkExtents::blocksIn(extents);
+    uint64_t blocks = 0;
+    for (const HFSPlusExtentDescriptor_& d : listed)
+        blocks += d.blockCount;
+    ExtentsOverflowLookup::Result more;
+    if (listed.size() == 8 && blocks < totalBlocks) {
+        more = v_.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks);
+        blocks += ForkExtents::blocksIn(more.extents);
     }
     if (blocks != totalBlocks)
         return nullptr;
@@ -216,7 +218,9 @@ NewDirStore::OwnedTree HfsNormalScan::makeFile(const CatalogLeafRecord& record, 
     node->blocksStartsAtSector = uint32_t(v_.blocksStartsAtSector);
     node->pndirPointer = parent;
     NewDirStore::setFileName(std::u16string_view(record.name), node.get());
-    for (const Extent& e : extents)
+    for (const HFSPlusExtentDescriptor_& d : listed)
+        NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());
+    for (const Extent& e : more.extents)
         NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node.get());
     return node;
 }

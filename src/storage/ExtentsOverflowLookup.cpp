@@ -93,9 +93,9 @@ ExtentsOverflowLookup::Result ExtentsOverflowLookup::extentsFor(uint32_t rootNod
             HFSPlusExtentRecord_ record{};
             if (!hit || !node.extentRecord(*hit, record))
                 return end(HfsReadResult::Corrupt);
-            for (const Extent& e : ForkExtents::beforeZeroStart(record)) {
-                out.extents.push_back(e);
-                block += e.blockCount;
+            for (const HFSPlusExtentDescriptor_& d : ForkExtents::beforeZeroStart(record)) {
+                out.extents.emplace_back(d.startBlock, d.blockCount);
+                block += d.blockCount;
             }
             if (block >= totalBlocks)
                 return end(HfsReadResult::Ok);

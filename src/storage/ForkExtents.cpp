@@ -36,15 +36,12 @@ std::vector<Extent> ForkExtents::withNonZeroStart(const HFSPlusExtentRecord_& re
     return out;
 }
 
-std::vector<Extent> ForkExtents::beforeZeroStart(const HFSPlusExtentRecord_& record)
+std::span<const HFSPlusExtentDescriptor_> ForkExtents::beforeZeroStart(const HFSPlusExtentRecord_& record)
 {
-    std::vector<Extent> out;
-    for (const HFSPlusExtentDescriptor_& d : record) {
-        if (d.startBlock == 0)
-            break;
-        out.emplace_back(d.startBlock, d.blockCount);
-    }
-    return out;
+    size_t used = 0;
+    while (used < std::size(record) && record[used].startBlock != 0)
+        ++used;
+    return {record, used};
 }
 
 std::vector<Extent> ForkExtents::beforeZeroCount(const HFSPlusExtentRecord_& record)

@@ -3,6 +3,7 @@
 #include "Extent.h"
 #include "HFSPlusExtentDescriptor_.h"
 
+#include <span>
 #include <vector>
 
 // The three ways the HFS+ steps end the eight extents of a fork or of an extents-overflow
@@ -16,8 +17,8 @@ public:
     // Every descriptor whose startBlock is not 0: a 0 one is passed over, those after it
     // are still taken.
     static std::vector<Extent> withNonZeroStart(const HFSPlusExtentRecord_& record);
-    // The descriptors before the first whose startBlock is 0.
-    static std::vector<Extent> beforeZeroStart(const HFSPlusExtentRecord_& record);
+    // The descriptors before the first whose startBlock is 0, in place (all in host order).
+    static std::span<const HFSPlusExtentDescriptor_> beforeZeroStart(const HFSPlusExtentRecord_& record);
     // The descriptors before the first whose blockCount is 0.
     static std::vector<Extent> beforeZeroCount(const HFSPlusExtentRecord_& record);
 

@@ -47,7 +47,11 @@ TEST_P(ForkExtentRules, EachRuleEndsTheListWhereItSays)
     const RuleCase& c = GetParam();
     const HFSPlusForkData_ fork = converted(c.onDisk);
     EXPECT_EQ(ForkExtents::withNonZeroStart(fork.extents), c.withNonZeroStart);
-    EXPECT_EQ(ForkExtents::beforeZeroStart(fork.extents), c.beforeZeroStart);
+    std::span<const HFSPlusExtentDescriptor_> leading = ForkExtents::beforeZeroStart(fork.extents);
+    Runs beforeZeroStart;
+    for (const HFSPlusExtentDescriptor_& d : leading)
+        beforeZeroStart.emplace_back(d.startBlock, d.blockCount);
+    EXPECT_EQ(beforeZeroStart, c.beforeZeroStart);
     EXPECT_EQ(ForkExtents::beforeZeroCount(fork.extents), c.beforeZeroCount);
 }
 
