@@ -30,8 +30,8 @@ public:
     // Both B-tree header nodes, with progress. Sets extentsExt, extNodeSize, extRootNode,
     // catalogExt (overflow extents included), catNodeSize, catRootNode, firstLeafNode,
     // leafRecords and catTreeDepth. Ok when both are sound; else the first header's failure
-    // (Corrupt also for a fork that lists no extent, read then), or Stopped when the stop
-    // request ended the catalog's overflow lookup.
+    // (Corrupt, with nothing read, also for a fork that lists no extent), or Stopped when
+    // the stop request ended the catalog's overflow lookup.
     HfsReadResult checkCatalogAndExtentsFile();
     // catalogExtAsPerVIB: the header's catalog extents up to the first of no blocks.
     void getCatalogExtFromVIB();
