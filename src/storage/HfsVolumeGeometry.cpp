@@ -49,12 +49,15 @@ HfsVolumeGeometry::TreeHeader HfsVolumeGeometry::treeHeader(uint32_t block) cons
     return {HfsReadResult::Ok, *header};
 }
 
+HfsVolumeGeometry::TreeHeader HfsVolumeGeometry::headerOfFile(const std::vector<Extent>& extents) const
+{
+    return extents.empty() ? TreeHeader{} : treeHeader(extents.front().startBlock);
+}
+
 HfsVolumeGeometry::TreeHeader HfsVolumeGeometry::readExtentsHeader()
 {
     m_.extentsExt = ForkExtents::withNonZeroStart(m_.vib.extentsFile.extents);
-    if (m_.extentsExt.empty())
-        return {};
-    TreeHeader extents = treeHeader(m_.extentsExt.front().startBlock);
+    TreeHeader extents = headerOfFile(m_.extentsExt);
     if (extents.result == HfsReadResult::Ok) {
         m_.extNodeSize = int32_t(extents.header.nodeSize / m_.u32BytesInSector);
         m_.extRootNode = extents.header.rootNode;
@@ -76,9 +79,7 @@ HfsReadResult HfsVolumeGeometry::takeCatalogExtents()
 
 HfsVolumeGeometry::TreeHeader HfsVolumeGeometry::readCatalogHeader()
 {
-    if (m_.catalogExt.empty())
-        return {};
-    TreeHeader catalog = treeHeader(m_.catalogExt.front().startBlock);
+    TreeHeader catalog = headerOfFile(m_.catalogExt);
     if (catalog.result == HfsReadResult::Ok) {
         m_.catNodeSize = int32_t(catalog.header.nodeSize / m_.u32BytesInSector);
         m_.catRootNode = catalog.header.rootNode;

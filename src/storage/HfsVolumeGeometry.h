@@ -1,9 +1,11 @@
 #pragma once
 
 #include "BTHeaderRecord.h"
+#include "Extent.h"
 #include "HfsReadResult.h"
 
 #include <cstdint>
+#include <vector>
 
 class DMedia;
 
@@ -54,5 +56,8 @@ public:
     TreeHeader treeHeader(uint32_t block) const;
 
 private:
+    // The header node at the first of a tree file's extents; Corrupt when it has none.
+    TreeHeader headerOfFile(const std::vector<Extent>& extents) const;
+
     DMedia& m_;
 };
