@@ -10,7 +10,7 @@
 #include <algorithm>
 
 FatDirectoryWalk::FatDirectoryWalk(Volume& volume, const FatGeometry& geometry)
-    : v_(volume), g_(geometry), table_(volume, volume.HPlusVolStart, geometry, 8192, &volume.stopTreeThread)
+    : v_(volume), g_(geometry), table_(volume, volume.HPlusVolStart, geometry)
 {
 }
 

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-FatTable::FatTable(const DMedia& device, uint64_t volumeStart, const FatGeometry& geometry, uint32_t windowBytes,
-    const std::atomic<bool>* stop)
+FatTable::FatTable(const DMedia& device, uint64_t volumeStart, const FatGeometry& geometry, uint32_t windowBytes)
     : device_(device), fatStart_(volumeStart + geometry.reservedSectors), geometry_(geometry),
-      windowSectors_(std::max<uint32_t>(2, windowBytes / std::max<uint32_t>(geometry.bytesPerSector, 1))), stop_(stop)
+      windowSectors_(std::max<uint32_t>(2, windowBytes / std::max<uint32_t>(geometry.bytesPerSector, 1)))
 {
 }
 
@@ -54,7 +53,7 @@ std::optional<FatTable::Chain> FatTable::chain(uint32_t first, uint64_t limit, b
         held.insert(first);
     uint32_t current = first;
     while (out.clusters.size() < limit) {
-        if (stop_ && stop_->load()) {
+        if (device_.stopRequested()) {
             out.endValue = 0x0FFFFFFF;
             break;
         }

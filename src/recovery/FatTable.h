@@ -2,7 +2,6 @@
 
 #include "FatGeometry.h"
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -24,15 +23,14 @@ public:
 
     // volumeStart: the device sector of the volume's boot sector. windowBytes is rounded to
     // whole sectors, two at least so that a FAT12 entry across a sector's end is whole.
-    FatTable(const DMedia& device, uint64_t volumeStart, const FatGeometry& geometry, uint32_t windowBytes = 8192,
-        const std::atomic<bool>* stop = nullptr);
+    FatTable(const DMedia& device, uint64_t volumeStart, const FatGeometry& geometry, uint32_t windowBytes = 8192);
 
     // The entry of a cluster of the volume; nullopt when the cluster is not one or the FAT
     // could not be read there.
     std::optional<uint32_t> entry(uint32_t cluster);
 
     // The chain from first: it ends at a free entry (0), an end mark, a value that is no
-    // cluster of the volume, after limit clusters, at the stop request (closed with
+    // cluster of the volume, after limit clusters, at the device's stop request (closed with
     // 0x0FFFFFFF) and, with stopAtLoop, before a cluster it already holds. A first cluster
     // that is no cluster of the volume gives an empty chain closed with 0x0FFFFFFF. nullopt
     // when a FAT read failed.
@@ -48,7 +46,6 @@ private:
     uint64_t fatStart_;
     FatGeometry geometry_;
     uint32_t windowSectors_;
-    const std::atomic<bool>* stop_;
     std::vector<uint8_t> window_;
     // The FAT bytes [windowStart_, windowEnd_) are in window_ when windowRead_, else they are
     // the ones that could not be read.

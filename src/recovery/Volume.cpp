@@ -554,7 +554,7 @@ std::optional<std::vector<uint32_t>> Volume::storeClusterDetailsOfFolder(uint32_
     if (!fatGeometry)
         return std::vector<uint32_t>{0x0FFFFFFF};
     std::optional<FatTable::Chain> chain
-        = FatTable(*this, HPlusVolStart, *fatGeometry, 8192, &stopTreeThread).chain(firstCluster, fatGeometry->clusterCount, true);
+        = FatTable(*this, HPlusVolStart, *fatGeometry).chain(firstCluster, fatGeometry->clusterCount, true);
     if (!chain)
         return std::nullopt;
     chain->clusters.push_back(chain->endValue);
