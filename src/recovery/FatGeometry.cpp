@@ -7,15 +7,23 @@
 
 namespace {
 
-// The highest cluster number each type may use; the values above are marks.
-uint64_t highestClusterOfType(FatGeometry::Type type)
+// What sets the three types apart in their FAT entries: the highest cluster number (the
+// values above are marks), the first value that ends a chain, and the end value chains
+// close with.
+struct TypeMarks {
+    uint32_t highestCluster;
+    uint32_t firstEndMark;
+    uint32_t endValue;
+};
+
+TypeMarks marksOf(FatGeometry::Type type)
 {
     switch (type) {
-    case FatGeometry::Type::Fat12: return 0xFF6;
-    case FatGeometry::Type::Fat16: return 0xFFF6;
-    case FatGeometry::Type::Fat32: return 0x0FFFFFF6;
+    case FatGeometry::Type::Fat12: return {0xFF6, 0xFF9, 0xFFF};
+    case FatGeometry::Type::Fat16: return {0xFFF6, 0xFFF9, 0xFFFF};
+    case FatGeometry::Type::Fat32: break;
     }
-    return 0;
+    return {0x0FFFFFF6, 0x0FFFFFF9, 0x0FFFFFFF};
 }
 
 // Clusters 0 to the result − 1 have their whole entry inside a FAT of fatBytes bytes.
@@ -88,7 +96,7 @@ std::optional<FatGeometry> FatGeometry::fromBootSector(std::span<const uint8_t> 
 
     const uint64_t inData = (total - dataStart) / g.sectorsPerCluster;
     const uint64_t inFat = entriesInFat(type, uint64_t(g.fatSectors) * bytesPerSector);
-    const uint64_t byType = highestClusterOfType(type) - 1;
+    const uint64_t byType = marksOf(type).highestCluster - 1;
     const uint64_t count = std::min({inData, inFat >= 2 ? inFat - 2 : 0, byType});
     if (count == 0)
         return std::nullopt;
@@ -123,20 +131,10 @@ uint32_t FatGeometry::entryValue(Type type, const uint8_t* at, uint64_t cluster)
 
 uint32_t FatGeometry::endValue() const
 {
-    switch (type) {
-    case Type::Fat12: return 0xFFF;
-    case Type::Fat16: return 0xFFFF;
-    case Type::Fat32: return 0x0FFFFFFF;
-    }
-    return 0x0FFFFFFF;
+    return marksOf(type).endValue;
 }
 
 uint32_t FatGeometry::firstEndMark() const
 {
-    switch (type) {
-    case Type::Fat12: return 0xFF9;
-    case Type::Fat16: return 0xFFF9;
-    case Type::Fat32: return 0x0FFFFFF9;
-    }
-    return 0x0FFFFFF9;
+    return marksOf(type).firstEndMark;
 }

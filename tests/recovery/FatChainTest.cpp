@@ -1,6 +1,7 @@
 #include "BTreeTableClassUInt32.h"
 #include "BigEndianBytes.h"
 #include "FatBootSectorImage.h"
+#include "FatScanSupport.h"
 #include "FatTable.h"
 #include "HfsScanSupport.h"
 
@@ -41,15 +42,7 @@ struct SyntheticFat {
     void setEntry(uint32_t cluster, uint32_t value)
     {
         const uint64_t at = uint64_t(g.reservedSectors) * 512 + g.entryOffset(cluster);
-        if (g.type == Type::Fat12) {
-            uint16_t pair = uint16_t(bytes[at] | bytes[at + 1] << 8);
-            pair = cluster % 2 ? uint16_t((pair & 0xF) | value << 4) : uint16_t((pair & 0xF000) | (value & 0xFFF));
-            B::putLE16(bytes, at, pair);
-        } else if (g.type == Type::Fat16) {
-            B::putLE16(bytes, at, uint16_t(value));
-        } else {
-            B::putLE32(bytes, at, value);
-        }
+        putFatEntry(g.type, std::span(bytes).subspan(at), cluster, value);
     }
     void chain(std::initializer_list<uint32_t> clusters, uint32_t end)
     {

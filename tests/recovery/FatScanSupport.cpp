@@ -92,18 +92,23 @@ void FatImageLayout::setFatEntry(uint32_t cluster, uint32_t value)
 {
     for (int fat = 0; fat < 2; ++fat) {
         const uint64_t at = fatEntryByte(cluster, fat);
-        std::vector<uint8_t> bytes = image_.read(at, 4);
-        switch (g_.type) {
-        case FatGeometry::Type::Fat12: {
-            uint16_t pair = readLE16(bytes.data());
-            pair = cluster % 2 ? uint16_t((pair & 0x000F) | (value << 4)) : uint16_t((pair & 0xF000) | (value & 0xFFF));
-            BigEndianBytes::putLE16(bytes, 0, pair);
-            break;
-        }
-        case FatGeometry::Type::Fat16: BigEndianBytes::putLE16(bytes, 0, uint16_t(value)); break;
-        case FatGeometry::Type::Fat32: BigEndianBytes::putLE32(bytes, 0, value); break;
-        }
+        std::vector<uint8_t> bytes = image_.read(at, FatGeometry::entryBytes(g_.type));
+        putFatEntry(g_.type, bytes, cluster, value);
         image_.patch(at, bytes);
+    }
+}
+
+void putFatEntry(FatGeometry::Type type, std::span<uint8_t> bytes, uint32_t cluster, uint32_t value)
+{
+    switch (type) {
+    case FatGeometry::Type::Fat12: {
+        const uint16_t pair = readLE16(bytes.data());
+        BigEndianBytes::putLE16(bytes, 0,
+            cluster % 2 ? uint16_t((pair & 0x000F) | (value << 4)) : uint16_t((pair & 0xF000) | (value & 0xFFF)));
+        break;
+    }
+    case FatGeometry::Type::Fat16: BigEndianBytes::putLE16(bytes, 0, uint16_t(value)); break;
+    case FatGeometry::Type::Fat32: BigEndianBytes::putLE32(bytes, 0, value); break;
     }
 }
 

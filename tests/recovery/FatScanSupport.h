@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 std::string fatNodeName(const std::string& name, bool folder = false);
 // A tree path of such names: every component but the last a folder.
 std::string fatTreePath(const std::string& path, bool lastIsFolder = false);
+
+// Writes cluster's entry at the start of bytes (the entry's own bytes in a FAT, two or four):
+// FAT12 keeps the other cluster's half of the pair.
+void putFatEntry(FatGeometry::Type type, std::span<uint8_t> bytes, uint32_t cluster, uint32_t value);
 
 // Where things lie in a tool-made image, for patching it.
 class FatImageLayout {
