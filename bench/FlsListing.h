@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <string>
 
@@ -40,5 +42,24 @@ struct FlsListing {
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out.peakMiB = double(usage.ru_maxrss) / 1024.0;
         return out;
+    }
+
+    // The benchmark of one run, with its files a second and peak memory; the seconds it took,
+    // or 0 when it could not run.
+    static double timeInBenchmark(benchmark::State& state, const std::string& image, double files)
+    {
+        double seconds = 0;
+        for (auto _ : state) {
+            const FlsListing fls = run(image);
+            if (!fls.ok) {
+                state.SkipWithError("fls failed or is missing (Debian package sleuthkit)");
+                return 0;
+            }
+            seconds = fls.seconds;
+            state.SetIterationTime(seconds);
+            state.counters["files/s"] = files / seconds;
+            state.counters["peak MiB"] = fls.peakMiB;
+        }
+        return seconds;
     }
 };

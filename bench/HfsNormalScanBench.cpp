@@ -141,18 +141,7 @@ void BM_NormalScan(benchmark::State& state)
 // `fls -r` of the same image, its output thrown away; its own peak memory beside.
 void BM_FlsListing(benchmark::State& state)
 {
-    BenchVolume& image = BenchVolume::get();
-    for (auto _ : state) {
-        const FlsListing fls = FlsListing::run(image.path());
-        if (!fls.ok) {
-            state.SkipWithError("fls failed or is missing (Debian package sleuthkit)");
-            return;
-        }
-        gListSeconds = fls.seconds;
-        state.SetIterationTime(gListSeconds);
-        state.counters["files/s"] = double(kFolders) * kFilesPerFolder / gListSeconds;
-        state.counters["peak MiB"] = fls.peakMiB;
-    }
+    gListSeconds = FlsListing::timeInBenchmark(state, BenchVolume::get().path(), double(kFolders) * kFilesPerFolder);
 }
 
 // The listing runs first: a child's peak memory starts from its parent's at the spawn.

@@ -1,16 +1,14 @@
-#include "AlertRequest.h"
 #include "FatScanSupport.h"
 #include "FatToolImage.h"
 #include "FixtureFiles.h"
 #include "HfsScanSupport.h"
-#include "NewDirStore.h"
 #include "TempDir.h"
-#include "Utf16.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -173,7 +171,7 @@ TEST(FatUndeleteFixture, RecoversWhatItsIndexLists)
     TempDir dir;
     const std::filesystem::path image
         = FixtureFiles::unzip("fat-undelete.zip", "6-undel-fat/6-fat-undel.dd", dir.path());
-    ASSERT_FALSE(image.empty());
+    ASSERT_FALSE(image.empty()) << "fat-undelete.zip did not unpack (Debian package unzip)";
     ScannedImage scanned(image.string(), 512, "FAT16");
     ASSERT_TRUE(scanned.scanFat());
 
