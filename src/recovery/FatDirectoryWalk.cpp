@@ -45,7 +45,6 @@ bool FatDirectoryWalk::enumerateDirectoryEntry(uint32_t firstSector, bool rootDi
         path_.clear();
         return false;
     }
-    const bool fat32 = g_.type == FatGeometry::Type::Fat32;
     bool result = true;
     while (!path_.empty()) {
         if (v_.stopTreeThread) {
@@ -53,59 +52,61 @@ bool FatDirectoryWalk::enumerateDirectoryEntry(uint32_t firstSector, bool rootDi
             return true;
         }
         Directory& top = path_.back();
-        Step step = Step::More;
+        Step step;
         if (top.resumeAfterFolder) {
             top.resumeAfterFolder = false;
             step = advance(top);
         } else {
-            const FatDirectoryEntry entry
-                = FatDirectoryEntry::read(std::span<const uint8_t>(top.piece).subspan(std::min(top.offset, top.pieceBytes)));
-            switch (entry.kind()) {
-            case FatDirectoryEntry::Kind::End:
-                step = Step::Ended;
-                break;
-            case FatDirectoryEntry::Kind::Dots:
-                step = advance(top);
-                break;
-            case FatDirectoryEntry::Kind::NoNode:
-                entryProgress();
-                step = advance(top);
-                break;
-            case FatDirectoryEntry::Kind::File:
-                takeFile(entry, top);
-                entryProgress();
-                step = advance(top);
-                break;
-            case FatDirectoryEntry::Kind::Folder: {
-                NewDir* folder = takeFolder(entry, top);
-                entryProgress();
-                const uint32_t c = entry.firstCluster(fat32);
-                const bool onPath
-                    = std::any_of(path_.begin(), path_.end(), [c](const Directory& p) { return p.firstCluster == c; });
-                if (!g_.isCluster(c) || onPath) {
-                    step = advance(top);
-                    break;
-                }
-                top.resumeAfterFolder = true;
-                Directory child;
-                child.folder = folder;
-                child.firstCluster = c;
-                child.pieceSector = g_.clusterSector(c);
-                child.chain = folderChain(c);
-                path_.push_back(std::move(child)); // top is gone from here on
-                if (!open(path_.back(), false))
-                    path_.pop_back();
-                continue;
-            }
-            }
+            step = takeEntry(top);
         }
-        if (step != Step::More) {
+        if (step == Step::Ended || step == Step::Failed) {
             if (path_.size() == 1)
                 result = step == Step::Ended;
             path_.pop_back();
         }
     }
     return result;
+}
+
+FatDirectoryWalk::Step FatDirectoryWalk::takeEntry(Directory& top)
+{
+    const FatDirectoryEntry entry
+        = FatDirectoryEntry::read(std::span<const uint8_t>(top.piece).subspan(std::min(top.offset, top.pieceBytes)));
+    switch (entry.kind()) {
+    case FatDirectoryEntry::Kind::End:
+        return Step::Ended;
+    case FatDirectoryEntry::Kind::Dots:
+        break;
+    case FatDirectoryEntry::Kind::NoNode:
+        entryProgress();
+        break;
+    case FatDirectoryEntry::Kind::File:
+        takeFile(entry, top);
+        entryProgress();
+        break;
+    case FatDirectoryEntry::Kind::Folder: {
+        NewDir* folder = takeFolder(entry, top);
+        entryProgress();
+        const uint32_t c = entry.firstCluster(g_.type == FatGeometry::Type::Fat32);
+        const bool onPath
+            = std::any_of(path_.begin(), path_.end(), [c](const Directory& p) { return p.firstCluster == c; });
+        if (!g_.isCluster(c) || onPath)
+            break;
+        // The folder's entries come before the ones after it; this directory goes on from
+        // here once they are done.
+        top.resumeAfterFolder = true;
+        Directory child;
+        child.folder = folder;
+        child.firstCluster = c;
+        child.pieceSector = g_.clusterSector(c);
+        child.chain = folderChain(c);
+        path_.push_back(std::move(child)); // top is gone from here on
+        if (!open(path_.back(), false))
+            path_.pop_back();
+        return Step::More;
+    }
+    }
+    return advance(top);
 }
 
 bool FatDirectoryWalk::walkRoot(NewDir* root)

@@ -58,6 +58,9 @@ private:
     // false when it cannot be read or a folder lacks its dot entries.
     bool open(Directory& d, bool rootDirectory);
     bool readPiece(Directory& d, uint64_t sector, uint64_t sectors);
+    // The entry at top's offset, then on to the next; a folder entry may put its folder on
+    // the path, and top is then no longer valid.
+    Step takeEntry(Directory& top);
     Step advance(Directory& d);
     void takeFile(const FatDirectoryEntry& entry, const Directory& d);
     NewDir* takeFolder(const FatDirectoryEntry& entry, const Directory& d);

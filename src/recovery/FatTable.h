@@ -36,6 +36,7 @@ public:
     // when a FAT read failed.
     std::optional<Chain> chain(uint32_t first, uint64_t limit, bool stopAtLoop);
 
+    const FatGeometry& geometry() const { return geometry_; }
     // Reads made so far (for the tests of the window).
     uint64_t reads() const { return reads_; }
 

@@ -99,7 +99,7 @@ void FreeSpaceMaps::get40BlocksUsedStatusOfFATFromBlock(Volume& volume, uint32_t
             flags[i] = 0;
             continue;
         }
-        if (!volume.fatGeometry->isCluster(c))
+        if (!fat_->geometry().isCluster(c))
             continue;
         std::optional<uint32_t> entry = fat_->entry(uint32_t(c));
         if (!entry)
