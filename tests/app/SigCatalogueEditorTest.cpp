@@ -1,4 +1,5 @@
 #include "KeyedArchiver.h"
+#include "FixtureFiles.h"
 #include "LogCapture.h"
 #include "Sig.h"
 #include "SigCatalogueArchive.h"
@@ -13,20 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::shared_ptr<SigNode> category(const SigCatalogue& catalogue, const std::string& name)
 {
@@ -80,7 +73,7 @@ protected:
     }
     SigCatalogue onDisk(SigCatalogueGoal::Goal goal, bool backup = false) const
     {
-        SigCatalogueArchive::ReadResult read = SigCatalogueArchive::read(fileBytes(file(goal, backup)));
+        SigCatalogueArchive::ReadResult read = SigCatalogueArchive::read(FixtureFiles::readAll(file(goal, backup)));
         EXPECT_TRUE(read.ok()) << read.error;
         return read.catalogue;
     }
@@ -164,7 +157,7 @@ TEST_F(SigCatalogueEditorTest, ADamagedFileLoadsAsEmptyWithALogLine)
         {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3},
         KeyedArchiver::archivedDataWithRootObject(Value("not a catalogue")),
         [this] {
-            std::vector<uint8_t> bytes = fileBytes(file(SigCatalogueGoal::Files));
+            std::vector<uint8_t> bytes = FixtureFiles::readAll(file(SigCatalogueGoal::Files));
             bytes.resize(bytes.size() / 3);
             return bytes;
         }(),
@@ -311,7 +304,7 @@ TEST_F(SigCatalogueEditorTest, TheSizeShownAndEdited)
 
 TEST_F(SigCatalogueEditorTest, AddingThenRemovingGivesTheCatalogueBack)
 {
-    const std::vector<uint8_t> original = fileBytes(file(SigCatalogueGoal::Files));
+    const std::vector<uint8_t> original = FixtureFiles::readAll(file(SigCatalogueGoal::Files));
     editor.loadSigData(0);
     const size_t categories = editor.sigRootArray().size();
     const size_t images = category(editor.sigRootArray(), "Images")->children().size();
@@ -358,7 +351,7 @@ TEST_F(SigCatalogueEditorTest, AddingThenRemovingGivesTheCatalogueBack)
     EXPECT_EQ(category(onDisk(SigCatalogueGoal::Files), "Mine")->children().size(), 0u);
     ASSERT_TRUE(editor.removeFileType(mine.get()));
     EXPECT_EQ(editor.sigRootArray().size(), categories);
-    EXPECT_EQ(fileBytes(file(SigCatalogueGoal::Files)), original);
+    EXPECT_EQ(FixtureFiles::readAll(file(SigCatalogueGoal::Files)), original);
     EXPECT_EQ(onDisk(SigCatalogueGoal::Files, true).size(), categories + 1) << "removing leaves the backup";
     EXPECT_EQ(beeps, 0);
 }
@@ -398,8 +391,8 @@ TEST_F(SigCatalogueEditorTest, RemovingACategoryLeavesOthersOfTheSameName)
 TEST_F(SigCatalogueEditorTest, AFailedWriteBeepsAndChangesNothingOnDisk)
 {
     editor.loadSigData(0);
-    const std::vector<uint8_t> file0 = fileBytes(file(SigCatalogueGoal::Files));
-    const std::vector<uint8_t> backup0 = fileBytes(file(SigCatalogueGoal::Files, true));
+    const std::vector<uint8_t> file0 = FixtureFiles::readAll(file(SigCatalogueGoal::Files));
+    const std::vector<uint8_t> backup0 = FixtureFiles::readAll(file(SigCatalogueGoal::Files, true));
     ASSERT_EQ(chmod(dir.path().c_str(), 0770), 0); // no longer a folder the program may write into
 
     LogCapture log;
@@ -412,8 +405,8 @@ TEST_F(SigCatalogueEditorTest, AFailedWriteBeepsAndChangesNothingOnDisk)
     EXPECT_EQ(beeps, 3);
     EXPECT_EQ(log.lines().size(), 4u);
 
-    EXPECT_EQ(fileBytes(file(SigCatalogueGoal::Files)), file0);
-    EXPECT_EQ(fileBytes(file(SigCatalogueGoal::Files, true)), backup0);
+    EXPECT_EQ(FixtureFiles::readAll(file(SigCatalogueGoal::Files)), file0);
+    EXPECT_EQ(FixtureFiles::readAll(file(SigCatalogueGoal::Files, true)), backup0);
     chmod(dir.path().c_str(), 0700);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6) << "no temporary file";
 }

@@ -1,3 +1,4 @@
+#include "FixtureFiles.h"
 #include "LogCapture.h"
 #include "SigCatalogueStore.h"
 #include "TempDir.h"
@@ -8,9 +9,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,12 +20,6 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> bytesOf(const std::string& text)
 {
     return {text.begin(), text.end()};
-}
-
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The test's own folders stand for the program's resources folder, owned by the user the
@@ -58,7 +51,7 @@ TEST_F(SigCatalogueStoreTest, ReplacesTheFileWhole)
     ASSERT_EQ(stat(dir.file("Sig_FR.dat").c_str(), &before), 0);
 
     ASSERT_TRUE(store.write("Sig_FR.dat", bytesOf("new")));
-    EXPECT_EQ(fileBytes(dir.file("Sig_FR.dat")), bytesOf("new"));
+    EXPECT_EQ(FixtureFiles::readAll(dir.file("Sig_FR.dat")), bytesOf("new"));
     EXPECT_THAT(entries(), ::testing::ElementsAre("Sig_FR.dat")) << "no temporary file is left";
     struct stat after {};
     ASSERT_EQ(stat(dir.file("Sig_FR.dat").c_str(), &after), 0);
@@ -73,7 +66,7 @@ TEST_F(SigCatalogueStoreTest, ReplacesTheFileWhole)
 TEST_F(SigCatalogueStoreTest, WritesAFileThatWasMissing)
 {
     ASSERT_TRUE(store.write("Sig_PR_backup.dat", bytesOf("x")));
-    EXPECT_EQ(fileBytes(dir.file("Sig_PR_backup.dat")), bytesOf("x"));
+    EXPECT_EQ(FixtureFiles::readAll(dir.file("Sig_PR_backup.dat")), bytesOf("x"));
 }
 
 struct Refusal {
@@ -116,7 +109,7 @@ TEST_P(SigCatalogueStoreRefusalTest, LeavesEverythingAsItWasAndSaysWhy)
     EXPECT_FALSE(store.write(GetParam().file, bytesOf("new")));
     chmod(dir.path().c_str(), 0700);
     EXPECT_EQ(entries(), before);
-    EXPECT_EQ(fileBytes(dir.file("Sig_FR.dat")), bytesOf("old")) << "nor what a link names";
+    EXPECT_EQ(FixtureFiles::readAll(dir.file("Sig_FR.dat")), bytesOf("old")) << "nor what a link names";
     EXPECT_THAT(log.lines(), ::testing::ElementsAre(::testing::HasSubstr(GetParam().reason)));
 }
 

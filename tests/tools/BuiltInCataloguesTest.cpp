@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "FixtureFiles.h"
 #include "PhotoMethodSelection.h"
 #include "Sig.h"
 #include "SigCatalogueArchive.h"
@@ -12,21 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace {
 
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string fileText(const std::string& path)
 {
-    std::vector<uint8_t> bytes = fileBytes(path);
+    std::vector<uint8_t> bytes = FixtureFiles::readAll(path);
     return {bytes.begin(), bytes.end()};
 }
 
@@ -106,8 +99,8 @@ protected:
 TEST_F(BuiltInCataloguesTest, EachFileAndItsBackupHoldWhatTheTableSays)
 {
     for (auto goal : SigCatalogueGoal::all) {
-        std::vector<uint8_t> bytes = fileBytes(builtCatalogue(goal));
-        EXPECT_EQ(fileBytes(builtCatalogue(goal, true)), bytes);
+        std::vector<uint8_t> bytes = FixtureFiles::readAll(builtCatalogue(goal));
+        EXPECT_EQ(FixtureFiles::readAll(builtCatalogue(goal, true)), bytes);
         expectAsTheTableSays(goal, readCatalogue(bytes), rows);
     }
 }
@@ -137,7 +130,7 @@ TEST_F(BuiltInCataloguesTest, TheOrderAndLookupsTheSearchDependsOnHold)
 {
     for (auto goal : SigCatalogueGoal::all) {
         SCOPED_TRACE(SigCatalogueGoal::name(goal, false));
-        SigCatalogue catalogue = readCatalogue(fileBytes(builtCatalogue(goal)));
+        SigCatalogue catalogue = readCatalogue(FixtureFiles::readAll(builtCatalogue(goal)));
         std::vector<SigNode*> types = typesOf(catalogue);
         auto lookedUp = [](const SigNode* t) { return t->sig()->typeOfFile() != 1; };
 
@@ -186,7 +179,7 @@ TEST_F(BuiltInCataloguesTest, TheOrderAndLookupsTheSearchDependsOnHold)
 TEST_F(BuiltInCataloguesTest, TheFilesCatalogueHoldsEveryCatalogueValidatorButOutlooks)
 {
     std::set<uint32_t> codes;
-    SigCatalogue files = readCatalogue(fileBytes(builtCatalogue(SigCatalogueGoal::Files)));
+    SigCatalogue files = readCatalogue(FixtureFiles::readAll(builtCatalogue(SigCatalogueGoal::Files)));
     for (const SigNode* type : typesOf(files))
         codes.insert(type->sig()->typeOfFile());
     for (uint32_t code = 2; code <= 47; ++code) {
@@ -202,7 +195,7 @@ TEST_F(BuiltInCataloguesTest, TheCompilerWritesTheSameFilesAgain)
     ASSERT_TRUE(run.ok()) << run.err;
     for (auto goal : SigCatalogueGoal::all) {
         for (bool backup : {false, true})
-            EXPECT_EQ(fileBytes(out.file(SigCatalogueGoal::fileName(goal, backup))), fileBytes(builtCatalogue(goal, backup)));
+            EXPECT_EQ(FixtureFiles::readAll(out.file(SigCatalogueGoal::fileName(goal, backup))), FixtureFiles::readAll(builtCatalogue(goal, backup)));
     }
 }
 
