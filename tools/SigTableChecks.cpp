@@ -90,8 +90,10 @@ struct Checker {
         std::map<std::string, const SigTableRow*> byExtension;
         std::map<std::pair<uint64_t, uint64_t>, const SigTableRow*> byHeader;
         for (const SigTableRow* row : rows) {
-            std::string key = lookedUp(*row) ? row->extension
-                                             : std::string(PhotoMethodSelection::validatorFor(row->extension,
+            // The two "raw" photo types share an extension and differ by the validator chosen.
+            std::string key = lookedUp(*row)
+                                  ? row->extension
+                                  : "photo " + std::string(PhotoMethodSelection::validatorFor(row->extension,
                                                    row->software));
             if (auto [it, added] = byExtension.emplace(key, row); !added)
                 fail(*row, "extension \"" + row->extension + "\" is already that of " + lineOf(*it->second) + in);

@@ -1,6 +1,7 @@
 #include "KeyedArchiver.h"
 #include "FixtureFiles.h"
 #include "LogCapture.h"
+#include "OwnFolderOpener.h"
 #include "Sig.h"
 #include "SigCatalogueArchive.h"
 #include "SigCatalogueEditor.h"
@@ -8,7 +9,6 @@
 #include "SigCatalogueStore.h"
 #include "SigNode.h"
 #include "TempDir.h"
-#include "TrustedFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -53,8 +53,7 @@ std::vector<std::string> extensions(const SigNodeArray& types)
 class SigCatalogueEditorTest : public ::testing::Test {
 protected:
     SigCatalogueEditorTest()
-        : store(dir.path().string(),
-              [](const std::string& path) { return std::make_unique<TrustedFolder>(path, geteuid()); }),
+        : store(dir.path().string(), ownFolderOpener()),
           editor(store, [this] { ++beeps; })
     {
         SigNode::registerArchiveClass();

@@ -1,8 +1,8 @@
 #include "FixtureFiles.h"
 #include "LogCapture.h"
+#include "OwnFolderOpener.h"
 #include "SigCatalogueStore.h"
 #include "TempDir.h"
-#include "TrustedFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,16 +22,9 @@ std::vector<uint8_t> bytesOf(const std::string& text)
     return {text.begin(), text.end()};
 }
 
-// The test's own folders stand for the program's resources folder, owned by the user the
-// tests run as.
-SigCatalogueStore::Opener testOpener()
-{
-    return [](const std::string& path) { return std::make_unique<TrustedFolder>(path, geteuid()); };
-}
-
 class SigCatalogueStoreTest : public ::testing::Test {
 protected:
-    SigCatalogueStoreTest() : store(dir.path().string(), testOpener()) {}
+    SigCatalogueStoreTest() : store(dir.path().string(), ownFolderOpener()) {}
     std::vector<std::string> entries() const
     {
         std::vector<std::string> names;
