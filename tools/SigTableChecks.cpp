@@ -87,16 +87,21 @@ struct Checker {
         std::vector<const SigTableRow*> rows = SigTableCompiler::catalogueOrder(goal, table);
         auto lookedUp = [&](const SigTableRow& row) { return SigTableCompiler::typeOfFile(goal, row) != 1; };
 
-        std::map<std::string, const SigTableRow*> byExtension;
+        std::map<std::string, std::vector<const SigTableRow*>> byExtension;
         std::map<std::pair<uint64_t, uint64_t>, const SigTableRow*> byHeader;
+        auto validatorOf = [](const SigTableRow* row) {
+            return PhotoMethodSelection::validatorFor(row->extension, row->software);
+        };
         for (const SigTableRow* row : rows) {
-            // The two "raw" photo types share an extension and differ by the validator chosen.
-            std::string key = lookedUp(*row)
-                                  ? row->extension
-                                  : "photo " + std::string(PhotoMethodSelection::validatorFor(row->extension,
-                                                   row->software));
-            if (auto [it, added] = byExtension.emplace(key, row); !added)
-                fail(*row, "extension \"" + row->extension + "\" is already that of " + lineOf(*it->second) + in);
+            // Only the two "raw" photo types share an extension, told apart by the validator
+            // their names choose.
+            for (const SigTableRow* earlier : byExtension[row->extension]) {
+                if (lookedUp(*row) || lookedUp(*earlier) || validatorOf(row) == validatorOf(earlier)) {
+                    fail(*row, "extension \"" + row->extension + "\" is already that of " + lineOf(*earlier) + in);
+                    break;
+                }
+            }
+            byExtension[row->extension].push_back(row);
             if (!lookedUp(*row))
                 continue;
             if (auto [it, added] = byHeader.emplace(std::make_pair(row->headerValue(), row->offset), row); !added)

@@ -17,8 +17,8 @@ public:
     static std::vector<SigTableError> rowErrors(const std::vector<SigTableRow>& rows);
 
     // The rows of one catalogue, in catalogue order (SigTableCompiler::catalogueOrder):
-    // - one type per extension (photo types: per photo validator, as the two "raw" ones
-    //   differ by name);
+    // - one type per extension, but for two photo types of "raw", which the photo method
+    //   tells apart by the validator their names choose;
     // - among the types looked up by header, one per header value and offset;
     // - a type whose header pins every byte of a shorter one's, and more, comes before
     //   every type of the shorter one's offset and length: the search asks the groups of
