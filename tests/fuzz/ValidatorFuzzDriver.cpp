@@ -2,6 +2,7 @@
 // compilers without libFuzzer. Usage: validator_fuzz_driver [inputs]
 // With --seeds DIR it writes the seed inputs to DIR/seeds for libFuzzer instead, and
 // leaves DIR/corpus empty for what libFuzzer adds.
+#include "CameraTiffFiles.h"
 #include "StillImageFiles.h"
 
 #include <cstdint>
@@ -69,7 +70,10 @@ int main(int argc, char** argv)
 {
     const std::vector<std::vector<uint8_t>> seeds = {StillImageFiles::bmp(20, 20), StillImageFiles::gif(3000),
         StillImageFiles::gif(70000), StillImageFiles::jpeg(3000), StillImageFiles::jpeg(70000), StillImageFiles::png(3000),
-        StillImageFiles::png(70000), StillImageFiles::psd(40, 40), StillImageFiles::psd(160, 160)};
+        StillImageFiles::png(70000), StillImageFiles::psd(40, 40), StillImageFiles::psd(160, 160),
+        CameraTiffFiles::plain(true, {3000}), CameraTiffFiles::plain(false, {100, 200, 300}),
+        CameraTiffFiles::camera(CameraTiffFiles::Camera("SONY", "DSC-R1").withSubIFDs()),
+        CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3))};
     if (argc > 2 && std::string(argv[1]) == "--seeds")
         return writeSeeds(argv[2], seeds);
     long inputs = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;

@@ -1,47 +1,12 @@
 // A stop request raised while a walk reads the device.
 #include "ByteBuilder.h"
-#include "DeviceBackend.h"
-#include "PosixDeviceBackend.h"
 #include "StillImageFiles.h"
+#include "StopAfterReads.h"
 #include "ValidatorTest.h"
 
 #include <functional>
 
 namespace {
-
-// The real device reads, raising the stop request right after the given read.
-class StopAfterReads : public DeviceBackend {
-public:
-    explicit StopAfterReads(int reads) : stopAfter_(reads) { DeviceBackend::install(this); }
-    ~StopAfterReads() override { DeviceBackend::install(nullptr); }
-    std::unique_ptr<DeviceHandle> open(const std::string& path, int& error) override
-    {
-        std::unique_ptr<DeviceHandle> device = posix_.open(path, error);
-        return device ? std::make_unique<Counted>(*this, std::move(device)) : nullptr;
-    }
-
-private:
-    class Counted : public DeviceHandle {
-    public:
-        Counted(StopAfterReads& owner, std::unique_ptr<DeviceHandle> device) : owner_(owner), device_(std::move(device)) {}
-        DeviceReadOutcome read(uint64_t offset, std::span<uint8_t> into) override
-        {
-            DeviceReadOutcome out = device_->read(offset, into);
-            if (++owner_.reads_ == owner_.stopAfter_)
-                bCancelScanning = true;
-            return out;
-        }
-        DeviceIdentity identity() const override { return device_->identity(); }
-
-    private:
-        StopAfterReads& owner_;
-        std::unique_ptr<DeviceHandle> device_;
-    };
-
-    PosixDeviceBackend posix_;
-    int stopAfter_;
-    int reads_ = 0;
-};
 
 struct StopCase {
     const char* name;
