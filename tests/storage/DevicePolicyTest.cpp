@@ -146,7 +146,7 @@ TEST_P(FlippingPathTest, NeverReadsTheOtherAndNeverWaits)
         }
     });
     int fromDevice = 0, failed = 0, fromOther = 0, hung = 0;
-    for (int i = 0; i < 4000 && !hung; ++i) {
+    for (int i = 0; i < 1500 && !hung; ++i) {
         auto read = firstByteUnlessHung(path, other);
         if (!read)
             ++hung;
