@@ -208,7 +208,7 @@ uint64_t normalScan(const std::string& device, ScanSession where, uint32_t& file
         {"Volume Start", Value::unsignedInteger(kVolumeOffset / kSector)}, {"Volume Scan Type", Value::integer(0)},
         {"Content", "Apple_HFS"}}));
     v.resetSigArraysAndBtreesAndOthers();
-    if (v.initializeVIB() && v.checkCatalogAndExtentsFile()) {
+    if (v.initializeVIB() && v.checkCatalogAndExtentsFile() == HfsReadResult::Ok) {
         CatalogNodeSearch(v).runSearches();
         v.makeTree();
         if (v.orphEntriesTotal)

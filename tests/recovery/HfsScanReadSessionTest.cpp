@@ -43,7 +43,8 @@ protected:
             {"Volume Start", Value::unsignedInteger(0)}, {"Volume Scan Type", Value::integer(0)},
             {"Content", "Apple_HFS"}}));
         v.resetSigArraysAndBtreesAndOthers();
-        EXPECT_TRUE(v.initializeVIB() && v.checkCatalogAndExtentsFile());
+        EXPECT_TRUE(v.initializeVIB());
+        EXPECT_EQ(v.checkCatalogAndExtentsFile(), HfsReadResult::Ok);
         CatalogNodeSearch(v).runSearches();
         v.setStopTreeThread(stopBeforeTheWalk);
         int opensBefore = counted ? counted->opens() : 0;

@@ -44,7 +44,7 @@ ScannedTree ScannedImage::tree() const
 
 bool runNormalScan(Volume& v)
 {
-    if (!v.initializeVIB() || !v.checkCatalogAndExtentsFile())
+    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
         return false;
     CatalogNodeSearch(v).runSearches();
     if (v.firstLeafNode && v.catNodeSize) {
