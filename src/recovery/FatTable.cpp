@@ -1,6 +1,7 @@
 #include "FatTable.h"
 
 #include "DMedia.h"
+#include "DeviceReadSession.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -34,6 +35,7 @@ bool FatTable::load(uint64_t byteOffset)
     const uint64_t count = std::min<uint64_t>(windowSectors_, geometry_.fatSectors - sector);
     window_.assign(count * bps, 0);
     ++reads_;
+    DeviceReadSession session(device_.cPath); // joins the scan's or the carving loop's
     windowRead_ = device_.readSector(fatStart_ + sector, int(count), window_);
     windowStart_ = sector * bps;
     windowEnd_ = windowStart_ + window_.size();

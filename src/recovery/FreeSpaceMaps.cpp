@@ -1,5 +1,6 @@
 #include "FreeSpaceMaps.h"
 
+#include "DeviceReadSession.h"
 #include "FatFileSystemRecovery.h"
 #include "Format.h"
 #include "SystemLog.h"
@@ -50,6 +51,7 @@ bool FreeSpaceMaps::loadBitmapBlock(const Volume& v, uint64_t q)
     if (!found)
         return false;
     bitmap_.assign(size_t(v.blockSize) * v.u32BytesInSector, 0);
+    DeviceReadSession session(v.cPath); // joins the carving loop's
     bitmapRead_ = v.readSector(v.HPlusVolStart + *found * uint64_t(v.blockSize), v.blockSize, bitmap_);
     bitmapBlock_ = q;
     return true;

@@ -8,6 +8,7 @@
 #include "CatalogNodeSearch.h"
 #include "CatalogNodes.h"
 #include "ControllerServices.h"
+#include "DeviceReadSession.h"
 #include "DeviceReads.h"
 #include "Format.h"
 #include "FatDirectoryWalk.h"
@@ -510,11 +511,13 @@ bool Volume::sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t
 
 bool Volume::makeTree()
 {
+    DeviceReadSession session(cPath);
     return HfsNormalScan(*this).makeTree();
 }
 
 bool Volume::readFilesAndFolders()
 {
+    DeviceReadSession session(cPath);
     return HfsNormalScan(*this).readFilesAndFolders();
 }
 
@@ -535,17 +538,20 @@ void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool s
 
 bool Volume::checkFATFileSystemHealthy()
 {
+    DeviceReadSession session(cPath);
     return FatFileSystemRecovery(*this).checkFATFileSystemHealthy();
 }
 
 bool Volume::startFATFileSystemRecovery()
 {
+    DeviceReadSession session(cPath);
     return FatFileSystemRecovery(*this).startFATFileSystemRecovery();
 }
 
 bool Volume::enumerateDirectoryEntry(uint32_t firstSector, bool rootDirectory,
     const std::optional<std::vector<uint32_t>>& FATDetails, NewDir* parent)
 {
+    DeviceReadSession session(cPath);
     return fatGeometry && FatDirectoryWalk(*this, *fatGeometry).enumerateDirectoryEntry(firstSector, rootDirectory, FATDetails, parent);
 }
 
@@ -553,6 +559,7 @@ std::optional<std::vector<uint32_t>> Volume::storeClusterDetailsOfFolder(uint32_
 {
     if (!fatGeometry)
         return std::vector<uint32_t>{0x0FFFFFFF};
+    DeviceReadSession session(cPath);
     std::optional<FatTable::Chain> chain
         = FatTable(*this, HPlusVolStart, *fatGeometry).chain(firstCluster, fatGeometry->clusterCount, true);
     if (!chain)

@@ -1,4 +1,6 @@
 #include "AlertRequest.h"
+#include "CountedPosixDevice.h"
+#include "DeviceReadSession.h"
 #include "FatScanSupport.h"
 #include "FatToolImage.h"
 #include "FixtureFiles.h"
@@ -198,6 +200,30 @@ TEST_F(FatDamage, AttributesDecideFileFolderOrNoNode)
     EXPECT_EQ(folder->fileType, kNewDirFolder);
     EXPECT_EQ(folder->childrenArrayCount, 0u);
     EXPECT_TRUE(scanned.find("DIR1    /SUB1    /DEEP    .BIN"));
+}
+
+// The scan holds one descriptor of its device, and so do the FAT map's reads inside the
+// carving loop's session.
+TEST_F(FatDamage, TheScanAndTheMapOpenTheDeviceOnce)
+{
+    {
+        CountedPosixDevice counted;
+        ScannedImage& scanned = scan();
+        EXPECT_TRUE(scanned.find("DIR1    /BIG     /B39     .DAT"));
+        EXPECT_EQ(counted.opens(), 1);
+    }
+    CountedPosixDevice counted;
+    ScannedImage& scanned = scan();
+    const int afterScan = counted.opens();
+    {
+        DeviceReadSession carving(scanned.volume().cPath);
+        for (uint32_t first = 2; first < 8000; first += 40) {
+            uint8_t flags[40];
+            std::fill_n(flags, 40, 1);
+            scanned.volume().get40BlocksUsedStatusOfFATFromBlock(first, flags);
+        }
+    }
+    EXPECT_EQ(counted.opens(), afterScan + 1);
 }
 
 TEST_F(FatDamage, UnreadableDirectoryClustersEndOnlyTheirFolder)

@@ -45,8 +45,7 @@ public:
     InMemoryDevice& device() { return *device_; }
     RecordingController& controller() { return controller_; }
 
-    // The normal tree scan as the tree scan thread runs it: the header checks, the node
-    // search, the walk and the orphan pass. False when a header check failed.
+    // runNormalScan of the volume.
     bool scan();
     // The FAT part of the FAT volume thread: Root, then startFATFileSystemRecovery.
     bool scanFat();
@@ -67,6 +66,12 @@ private:
     std::shared_ptr<Volume> volume_;
     bool acceptsImageFiles_ = false;
 };
+
+// The normal tree scan of v as the tree scan thread runs it: the header checks, the node
+// search, the walk and the orphan pass. False when a header check failed.
+bool runNormalScan(Volume& v);
+// The tree below root, by path.
+ScannedTree scannedTree(const NewDir* root);
 
 // size bytes that differ from block to block, from seed.
 std::vector<uint8_t> testBytes(size_t size, uint8_t seed);
