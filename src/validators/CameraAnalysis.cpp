@@ -89,12 +89,14 @@ bool CameraAnalysis::analyse(FileHeader header, uint64_t sector)
 
     if (TiffFamily::any(context_, profile_.answerBeforePlainTest))
         return true;
-    if (TiffReader::hasMagic(header) && !walk.rawMark) {
+    if (profile_.plainTiffTest && TiffReader::hasMagic(header) && !walk.rawMark) {
         TiffFamily::set(context_, profile_.plainTiffClears, false);
         context_.bTiffFileFound = true;
         context_.bRawTiffFileFound = walk.makeSeen;
         return profile_.plainTiffAnswer;
     }
+    if (!walk.rawMark)
+        TiffFamily::set(context_, profile_.clearedWithoutRawMark, false);
     return TiffFamily::any(context_, profile_.answer);
 }
 

@@ -4,8 +4,10 @@
 #include "AmrFileCheck.h"
 #include "AviFileCheck.h"
 #include "BmpFileCheck.h"
+#include "Cr2FileCheck.h"
 #include "GifFileCheck.h"
 #include "JpgFileCheck.h"
+#include "LeicaFileCheck.h"
 #include "M4aFileCheck.h"
 #include "M4bFileCheck.h"
 #include "M4vFileCheck.h"
@@ -14,14 +16,19 @@
 #include "Mp3FileCheck.h"
 #include "Mp4FileCheck.h"
 #include "MpgFileCheck.h"
+#include "NefFileCheck.h"
+#include "OrfFileCheck.h"
 #include "PngFileCheck.h"
 #include "PsdFileCheck.h"
 #include "RaFileCheck.h"
+#include "RawPanasonicFileCheck.h"
 #include "RmFileCheck.h"
 #include "ThreeGTwoFileCheck.h"
 #include "ThreeGpFileCheck.h"
+#include "ThreefrFileCheck.h"
 #include "TiffFileCheck.h"
 #include "WavFileCheck.h"
+#include "X3fFileCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +59,7 @@ const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"PsdFileCheck", 0x38, "psd", make<PsdFileCheck>},
     {"BmpFileCheck", 0x42, "bmp", makeHeaderOnly<BmpFileCheck>},
     {"RafFileCheck", 0x46, "raf", kNotBuilt},
-    {"X3fFileCheck", 0x46, "x3f", kNotBuilt},
+    {"X3fFileCheck", 0x46, "x3f", make<X3fFileCheck>},
     {"AifFileCheck", 0x46, "aif", make<AifFileCheck>},
     {"GifFileCheck", 0x47, "gif", make<GifFileCheck>},
     {"Mp3FileCheck", 0x49, "mp3", make<Mp3FileCheck>},
@@ -63,13 +70,13 @@ const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"DcrFileCheck", 0x49, "dcr", kNotBuilt},
     {"PefFileCheck", 0x49, "pef", kNotBuilt},
     {"DngFileCheck", 0x49, "dng", kNotBuilt},
-    {"Cr2FileCheck", 0x49, "cr2", kNotBuilt},
-    {"NefFileCheck", 0x49, "nef", kNotBuilt},
+    {"Cr2FileCheck", 0x49, "cr2", make<Cr2FileCheck>},
+    {"NefFileCheck", 0x49, "nef", make<NefFileCheck>},
     {"TiffFileCheck", 0x49, "tiff", make<TiffFileCheck>},
-    {"OrfFileCheck", 0x49, "orf", kNotBuilt},
-    {"RawPanasonicFileCheck", 0x49, "raw", kNotBuilt},
-    {"LeicaFileCheck", 0x49, "lei", kNotBuilt},
-    {"ThreefrFileCheck", 0x49, "3fr", kNotBuilt},
+    {"OrfFileCheck", 0x49, "orf", make<OrfFileCheck>},
+    {"RawPanasonicFileCheck", 0x49, "raw", make<RawPanasonicFileCheck>},
+    {"LeicaFileCheck", 0x49, "lei", make<LeicaFileCheck>},
+    {"ThreefrFileCheck", 0x49, "3fr", make<ThreefrFileCheck>},
     {"CrwFileCheck", 0x49, "crw", kNotBuilt},
     {"MidFileCheck", 0x4D, "mid", make<MidFileCheck>},
     {"AviFileCheck", 0x52, "avi", makeHeaderOnly<AviFileCheck>},
