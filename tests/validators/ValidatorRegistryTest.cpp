@@ -1,5 +1,6 @@
 #include "CameraTiffFiles.h"
 #include "InMemoryDevice.h"
+#include "MakerRawFiles.h"
 #include "MediaFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
@@ -81,6 +82,13 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"M4aFileCheck", MediaFiles::isoMedia("M4A ", 100)},
     {"M4bFileCheck", MediaFiles::isoMedia("M4B ", 100)},
     {"M4vFileCheck", MediaFiles::isoMedia("M4V ", 100)},
+    {"X3fFileCheck", MakerRawFiles::x3f().bytes},
+    {"Cr2FileCheck", MakerRawFiles::cr2(true).bytes},
+    {"NefFileCheck", MakerRawFiles::nef(true).bytes},
+    {"OrfFileCheck", MakerRawFiles::orf(true, "RO", false).bytes},
+    {"RawPanasonicFileCheck", MakerRawFiles::rw2(true).bytes},
+    {"LeicaFileCheck", MakerRawFiles::rw2(true, "LEICA").bytes},
+    {"ThreefrFileCheck", MakerRawFiles::threefr(true).bytes},
     {"ThreeGpFileCheck", MediaFiles::isoMedia("3gp4", 100)},
     {"ThreeGTwoFileCheck", MediaFiles::isoMedia("3g2a", 100)},
     {"TiffFileCheck", CameraTiffFiles::plain(true, {100})},
