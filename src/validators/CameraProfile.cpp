@@ -251,8 +251,8 @@ CameraProfile CameraProfile::leica()
 
 CameraProfile CameraProfile::threefr()
 {
-    CameraProfile p = lateMember(
-        TiffFamilyMember::Threefr, {refused("Canon"), refused("NIKON"), refused("LEICA"), {"Hasselb", Cond::None, ThreefrFound}});
+    CameraProfile p = lateMember(TiffFamilyMember::Threefr,
+        {refused("Canon"), refused("NIKON"), refused("LEICA"), {"Hasselb", Cond::None, ThreefrFound}});
     p.clearedAtStart = CanonCrwFound;
     p.dngStopClears = CanonCrwFound | ThreefrFound;
     p.clearedWithoutRawMark = ThreefrFound;

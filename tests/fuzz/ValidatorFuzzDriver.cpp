@@ -3,6 +3,7 @@
 // With --seeds DIR it writes the seed inputs to DIR/seeds for libFuzzer instead, and
 // leaves DIR/corpus empty for what libFuzzer adds.
 #include "CameraTiffFiles.h"
+#include "MakerRawFiles.h"
 #include "MediaFiles.h"
 #include "StillImageFiles.h"
 
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
         CameraTiffFiles::plain(true, {3000}), CameraTiffFiles::plain(false, {100, 200, 300}),
         CameraTiffFiles::camera(CameraTiffFiles::Camera("SONY", "DSC-R1").withSubIFDs()),
         CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3)),
+        MakerRawFiles::cr2(true).bytes, MakerRawFiles::nef(false).bytes, MakerRawFiles::orf(true, "RO", false).bytes,
+        MakerRawFiles::orf(false, "RS", true, 4000).bytes, MakerRawFiles::rw2(true).bytes,
+        MakerRawFiles::rw2(false, "LEICA").bytes, MakerRawFiles::threefr(true).bytes, MakerRawFiles::x3f().bytes,
+        MakerRawFiles::sigmaTiff(false),
         MediaFiles::mp3(200), MediaFiles::mp3(200, 400), MediaFiles::mpegProgram(40, 2000),
         MediaFiles::mpegVideo(64, 48, 30, 3000), MediaFiles::isoMedia("qt  ", 70000),
         MediaFiles::isoAtoms("isom", 80, 1000), MediaFiles::isoMedia("M4A ", 3000), MediaFiles::amr(300, false),

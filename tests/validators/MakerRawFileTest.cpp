@@ -463,7 +463,8 @@ protected:
         return path.empty() ? std::vector<uint8_t>{} : FixtureFiles::readAll(path);
     }
     // The class's answer and length, and the context they leave.
-    std::optional<uint64_t> carveSample(const std::string& className, const std::vector<uint8_t>& file, ScanContext& context)
+    std::optional<uint64_t> carveSample(
+        const std::string& className, const std::vector<uint8_t>& file, ScanContext& context)
     {
         DiskImage image(0);
         image.put(kFileOffset, file);
