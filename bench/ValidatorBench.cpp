@@ -8,6 +8,7 @@
 #include "CheckerList.h"
 #include "DMedia.h"
 #include "DevicePolicy.h"
+#include "MakerRawFiles.h"
 #include "MediaFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
@@ -52,7 +53,8 @@ std::vector<PlantedFile> plantedFiles()
         {"psd", StillImageFiles::psd(800, 600)}, {"jpg", StillImageFiles::jpeg(200000)},
         {"tiff", CameraTiffFiles::plain(true, {1 << 20, 1 << 20})}, {"mp3", MediaFiles::mp3(5000)},
         {"mpg", MediaFiles::mpegProgram(500, 2000)}, {"mov", MediaFiles::isoMedia("qt  ", 2 << 20)},
-        {"aif", MediaFiles::aiff({{"COMM", 18}, {"SSND", 1 << 20}})}};
+        {"aif", MediaFiles::aiff({{"COMM", 18}, {"SSND", 1 << 20}})}, {"cr2", MakerRawFiles::cr2(true, 1 << 20).bytes},
+        {"nef", MakerRawFiles::nef(false, 1 << 20).bytes}, {"x3f", MakerRawFiles::x3f(1 << 20).bytes}};
 }
 
 // The image file, made on first use and removed at exit.
