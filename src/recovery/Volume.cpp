@@ -16,6 +16,9 @@
 #include "KeyedUnarchiver.h"
 #include "NewDirViewStore.h"
 #include "OrphanEntries.h"
+#include "PreventSleep.h"
+#include "RawSearch.h"
+#include "ScanThreads.h"
 #include "SystemLog.h"
 #include "Utf16.h"
 
@@ -531,4 +534,40 @@ void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool s
 void Volume::myTimerFireMethod()
 {
     handOverProgress(&ControllerServices::updateProgress);
+}
+
+void Volume::scanForDeletedFiles(const ArrayRef& volumeScanOptions)
+{
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFiles(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesHFS(const ArrayRef& volumeScanOptions)
+{
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesHFS(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesFAT(const ArrayRef& volumeScanOptions)
+{
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesFAT(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesDisk(const ArrayRef& diskScanOptions)
+{
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesDisk(diskScanOptions);
+}
+
+void Volume::startMakingTree(const ArrayRef& treeScanOptions)
+{
+    ScanThreads(*this, RawSearch::installed()).startMakingTree(treeScanOptions);
+}
+
+void Volume::startPreventingSleep()
+{
+    ::stopPreventingSleep = false;
+    StartThread();
+}
+
+void Volume::stopPreventingSleep()
+{
+    ::stopPreventingSleep = true;
 }
