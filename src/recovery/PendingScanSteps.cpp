@@ -16,8 +16,3 @@ bool Volume::makeAdvTree()
 {
     return true;
 }
-
-bool Volume::startFATFileSystemRecovery()
-{
-    return false;
-}
