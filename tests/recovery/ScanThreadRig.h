@@ -43,6 +43,7 @@ public:
     static DictRef wholeDisk(uint64_t bytes, uint32_t sectorSize = 512);
 
     Volume& volume() { return *volume_; }
+    std::weak_ptr<Volume> weakVolume() const { return volume_; }
     // The rig's hold on the Volume, given up: the Volume then lives as long as its holders.
     std::shared_ptr<Volume> releaseVolume() { return std::move(volume_); }
     HandshakeController& controller() { return controller_; }
@@ -52,6 +53,8 @@ public:
     // Runs body on a worker while pumping the main thread until it has ended, then
     // delivers what it left posted.
     void run(const std::function<void()>& body);
+    // Pumps the main thread until done holds; false after a minute.
+    bool pumpUntil(const std::function<bool()>& done) { return dispatcher_.pumpUntil(done, std::chrono::minutes(1)); }
 
     // The controller's calls, each "updateProgress:" shown with its "Progress Status".
     std::vector<std::string> messages() const;
