@@ -97,14 +97,19 @@ void ScanThreads::scanForDeletedFilesHFS(const ArrayRef& volumeScanOptions)
             "File system based recovery not possible. Recommend for Advanced scan or Signature Search", {"OK"}));
     if (o.doFileSystemScan == 1 && !resuming && headers == HfsReadResult::Ok)
         deletedFileScan();
-    if (o.rawSearchAsked) {
-        copySignatures(o);
-        ensureRoot(false);
-        raw_.run(Area::HfsVolume, o.searchMethod, resumePosition(o));
-        ScanProgress::invalidateTimer();
-        v_.treeScanMode = 0;
-    }
+    volumeRawPart(o, Area::HfsVolume);
     complete(false, {{"Progress Status", "Tree Completed ..."}, {"Tree Complete", Value::boolean(true)}});
+}
+
+void ScanThreads::volumeRawPart(const ScanOptions& o, Area area)
+{
+    if (!o.rawSearchAsked)
+        return;
+    copySignatures(o);
+    ensureRoot(false);
+    raw_.run(area, o.searchMethod, resumePosition(o));
+    ScanProgress::invalidateTimer();
+    v_.treeScanMode = 0;
 }
 
 void ScanThreads::deletedFileScan()
@@ -142,13 +147,7 @@ void ScanThreads::scanForDeletedFilesFAT(const ArrayRef& volumeScanOptions)
         makeRoot(false);
         awake("startFATFileSystemRecovery", [&] { v_.startFATFileSystemRecovery(); });
     }
-    if (o.rawSearchAsked) {
-        copySignatures(o);
-        ensureRoot(false);
-        raw_.run(Area::FatVolume, o.searchMethod, resumePosition(o));
-        ScanProgress::invalidateTimer();
-        v_.treeScanMode = 0;
-    }
+    volumeRawPart(o, Area::FatVolume);
     complete(false, {{"Progress Status", "Tree Completed ..."}, {"Tree Complete", Value::boolean(true)},
         {"Stop Animation", Value::boolean(true)}});
 }

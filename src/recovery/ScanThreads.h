@@ -50,6 +50,8 @@ private:
     void makeRoot(bool deleted);
     void ensureRoot(bool deleted);
     void copySignatures(const ScanOptions& options);
+    // The raw part of the two volume bodies, when asked for, and the end of the tick after it.
+    void volumeRawPart(const ScanOptions& options, RawScanPart::Area area);
     // The deleted-file scan of a volume whose headers passed their checks.
     void deletedFileScan();
     // The tree scan's HFS+ part; false when a normal scan gives up.

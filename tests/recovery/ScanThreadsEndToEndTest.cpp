@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -155,7 +157,7 @@ TEST(ScanThreadsEndToEnd, DetachedWorkerHoldsTheVolumeUntilItEnds)
 {
     ScanThreadRig rig(ScanThreadRig::wholeDisk(1 << 20), std::vector<uint8_t>(1 << 20, 0));
     InstalledRawSearch installed(rig);
-    NewDir* root = nullptr;
+    std::atomic<NewDir*> root{nullptr};
     rig.rawSearch()->duringLoop = [&](Volume& v) {
         addCarvedJpeg(v, 40, 5000);
         root = v.dirRoot; // the views' tree, freed by the test
@@ -164,8 +166,8 @@ TEST(ScanThreadsEndToEnd, DetachedWorkerHoldsTheVolumeUntilItEnds)
     ScanThreads::detach(rig.releaseVolume(), &Volume::scanForDeletedFilesDisk, options({signatures(), Value::integer(1)}));
     EXPECT_TRUE(rig.pumpUntil([&] { return watched.expired() && rig.treeCompleteRecords() == 1; }));
     EXPECT_TRUE(rig.endsWithTreeComplete());
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->deleted, 1);
+    ASSERT_NE(root.load(), nullptr);
+    EXPECT_EQ(root.load()->deleted, 1);
     EXPECT_EQ(scannedTree(root).count("JPG Files/file1.jpg"), 1u);
     NewDirStore::freeNDir(root);
 }
