@@ -176,8 +176,8 @@ void InterfaceSetUp::setUpTreeOutline(MainWindow& w, TreeOutlineModel& model, QA
     header.setSectionResizeMode(QHeaderView::Interactive);
     header.setSectionResizeMode(TreeOutlineModel::Files, QHeaderView::Stretch);
     const std::pair<int, int> widths[] = {{TreeOutlineModel::Mark, 44}, {TreeOutlineModel::Complete, 70},
-        {TreeOutlineModel::Size, 84}, {TreeOutlineModel::FilesCount, 76}, {TreeOutlineModel::ModificationDate, 132},
-        {TreeOutlineModel::CreateDate, 132}};
+        {TreeOutlineModel::Size, 84}, {TreeOutlineModel::FilesCount, 72}, {TreeOutlineModel::ModificationDate, 148},
+        {TreeOutlineModel::CreateDate, 148}};
     for (auto [column, width] : widths)
         header.resizeSection(column, width);
 }

@@ -1,6 +1,7 @@
 #include "TreeOutlineModel.h"
 
 #include "NewDirViewHelper.h"
+#include "NewDirViewStore.h"
 #include "OutlineCellValue.h"
 #include "TreeColumnTexts.h"
 #include "TreeOutlineOwner.h"
@@ -72,8 +73,12 @@ QModelIndex TreeOutlineModel::index(int row, int column, const QModelIndex& pare
         return row == 0 ? createIndex(0, column, top_) : QModelIndex();
     if (parent.column() != Files)
         return {};
-    const NewDirViewHelper* folder = itemOf(parent);
-    NewDir* child = folder->childAtIndex_(static_cast<uint32_t>(row));
+    // Expanding a folder asks for every one of its rows: the direct array answers at once.
+    const NewDir* folder = itemOf(parent)->newDir();
+    auto position = static_cast<uint32_t>(row);
+    NewDir* child = folder->childrenDirectArray && position < folder->childrenArrayCount
+        ? folder->childrenDirectArray[position]
+        : NewDirViewStore::childAtIndex_(position, folder);
     if (!child || !child->viewHelper)
         return {};
     return createIndex(row, column, child->viewHelper);
@@ -221,10 +226,11 @@ Qt::ItemFlags TreeOutlineModel::flags(const QModelIndex& index) const
     if (!item)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == Mark && item != placeholder_ && markState(*item).isValid())
-        flags |= Qt::ItemIsUserCheckable;
+    // Asked for every row of a folder being expanded: only what the view needs there.
     if (!item->expandable())
         flags |= Qt::ItemNeverHasChildren;
+    if (index.column() == Mark && item != placeholder_ && markState(*item).isValid())
+        flags |= Qt::ItemIsUserCheckable;
     return flags;
 }
 
