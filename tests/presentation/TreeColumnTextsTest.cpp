@@ -1,38 +1,13 @@
+#include "InUtc.h"
 #include "NewDirViewHelper.h"
 #include "ShownTree.h"
 #include "TreeColumnTexts.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 namespace {
-
-// The date texts in UTC, whatever the machine's zone.
-class InUtc : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ"))
-            saved_ = tz;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 struct DateCase {
     const char* what;

@@ -1,4 +1,5 @@
 #include "CheckController.h"
+#include "InUtc.h"
 #include "NewDirViewStore.h"
 #include "OutlineCellValue.h"
 #include "ShownTree.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,18 +74,12 @@ std::vector<std::string> walk(const TreeOutlineModel& model, const QModelIndex& 
     return names;
 }
 
-class Outline : public ::testing::Test {
+class Outline : public InUtc {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        InUtc::SetUp();
         TesterComplaints::list().clear();
-    }
-    void TearDown() override
-    {
-        unsetenv("TZ");
-        tzset();
     }
     QModelIndex indexOf(NewDir* node, int column = TreeOutlineModel::Files) const
     {
