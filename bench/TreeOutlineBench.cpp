@@ -172,7 +172,11 @@ void runShape(benchmark::State& state, const Shape& shape)
             paint(view);
         });
         QModelIndex folder = model.index(0, 0, rootIndex);
-        // What the view asks of the model for each row it lays out.
+        double expandSeconds = timed([&] {
+            view.expand(folder);
+            paint(view);
+        });
+        // What the view asked of the model for each row it laid out, on its own.
         quintptr sum = 0;
         double askSeconds = timed([&] {
             for (int row = 0, rows = model.rowCount(folder); row < rows; ++row) {
@@ -181,10 +185,6 @@ void runShape(benchmark::State& state, const Shape& shape)
             }
         });
         benchmark::DoNotOptimize(sum);
-        double expandSeconds = timed([&] {
-            view.expand(folder);
-            paint(view);
-        });
         double scrollSeconds = timed([&] {
             view.scrollToBottom();
             paint(view);
@@ -193,6 +193,13 @@ void runShape(benchmark::State& state, const Shape& shape)
         double markSeconds = click(model, view, rootItem.get(), 1, totals);
         uint32_t marked = totals.markedFiles;
         double unmarkSeconds = click(model, view, rootItem.get(), 0, totals);
+        // The expanded folder itself, its rows told changed while the view shows its end, then
+        // collapsed.
+        NewDirViewHelper* folderItem = TreeOutlineModel::itemOf(folder);
+        double markFolderSeconds = click(model, view, folderItem, 1, totals);
+        view.collapse(folder);
+        paint(view);
+        double unmarkCollapsedSeconds = click(model, view, folderItem, 0, totals);
         double walkSeconds = plainWalk(root);
         double resetSeconds = timed([&] {
             model.reloadData(nullptr);
@@ -211,11 +218,13 @@ void runShape(benchmark::State& state, const Shape& shape)
                     "  expand a folder (%u rows) to its first paint: %.1f ms (of which the model's index and flags: %.1f ms)\n"
                     "  scroll to the end and paint: %.1f ms\n"
                     "  mark the root (%u files marked): %.1f ms; unmark it: %.1f ms\n"
+                    "  mark the expanded folder: %.1f ms; unmark it collapsed: %.1f ms\n"
                     "  plain walk over the same nodes: %.1f ms (mark/walk %.1f, unmark/walk %.1f)\n"
                     "  back to the placeholder: %.1f ms\n",
             shape.folders, shape.filesPerFolder, buildSeconds * 1e3, fillSeconds * 1e3, itemBytes,
             root->childrenArrayCount, expandRootSeconds * 1e3, shape.filesPerFolder, expandSeconds * 1e3, askSeconds * 1e3,
-            scrollSeconds * 1e3, marked, markSeconds * 1e3, unmarkSeconds * 1e3, walkSeconds * 1e3,
+            scrollSeconds * 1e3, marked, markSeconds * 1e3, unmarkSeconds * 1e3, markFolderSeconds * 1e3,
+            unmarkCollapsedSeconds * 1e3, walkSeconds * 1e3,
             markSeconds / walkSeconds, unmarkSeconds / walkSeconds, resetSeconds * 1e3);
         view.setModel(nullptr);
         rootItem.reset();

@@ -1,8 +1,7 @@
 #include "CheckController.h"
 
+#include "CurrentChildrenWalk.h"
 #include "NewDirStore.h"
-
-#include <vector>
 
 void CheckController::setSelected()
 {
@@ -28,38 +27,15 @@ void CheckController::setSelected()
 
 uint32_t CheckController::markAllChildrenDirArray(NewDirP* list, uint32_t length, uint8_t value)
 {
-    // Depth first without recursion: a frame per folder entered, whose count is finished
-    // when its list is.
-    struct Frame {
-        NewDir* dir; // null for the list the call was given
-        NewDirP* next;
-        uint32_t remaining;
-        int64_t marked;
-    };
-    std::vector<Frame> stack{{nullptr, list, length, 0}};
-    for (;;) {
-        Frame& top = stack.back();
-        if (top.remaining == 0 || !top.next) {
-            int64_t marked = top.marked;
-            NewDir* finished = top.dir;
-            stack.pop_back();
-            if (!finished)
-                return static_cast<uint32_t>(marked);
-            finished->childrenSelectedCount = static_cast<uint32_t>(marked);
-            stack.back().marked += markedAtAndBelow(finished);
-            continue;
-        }
-        NewDir* child = top.next->dir;
-        top.next = top.next->next;
-        --top.remaining;
-        if (!child)
-            continue;
-        child->selected = value;
-        if (child->childrenCount != 0)
-            stack.push_back({child, child->childrenList, child->childrenArrayCount, 0});
-        else
-            top.marked += markedAtAndBelow(child);
-    }
+    walkCurrentChildren(
+        list, length, [](const NewDir* child) { return child->childrenCount != 0; },
+        [value](NewDir* child, NewDir*, uint32_t) { child->selected = value; }, recountChildrenSelected);
+    int64_t marked = 0;
+    uint32_t counted = 0;
+    for (const NewDirP* element = list; element && counted < length; element = element->next, ++counted)
+        if (element->dir)
+            marked += markedAtAndBelow(element->dir);
+    return static_cast<uint32_t>(marked);
 }
 
 void CheckController::recountChildrenSelected(NewDir* dir)

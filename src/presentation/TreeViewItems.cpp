@@ -1,44 +1,20 @@
 #include "TreeViewItems.h"
 
 #include "CheckController.h"
+#include "CurrentChildrenWalk.h"
 #include "NewDirStore.h"
 #include "NewDirViewHelper.h"
 
-#include <vector>
-
 namespace {
 
-// A folder's place in a post-order walk of the current children.
-struct Frame {
-    NewDir* dir;
-    NewDirP* next;
-    uint32_t remaining;
-    uint32_t row;
-};
-
-// Visits every node below root (and root itself last) after its children: enter(child, row)
-// as a child is reached, leave(dir) once everything below it was left.
+// Post-order over the node and everything below it in the current arrangement.
 template <class Enter, class Leave>
 void walkPostOrder(NewDir* root, Enter enter, Leave leave)
 {
-    std::vector<Frame> stack{{root, root->childrenList, root->childrenArrayCount, 0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.remaining == 0 || !top.next) {
-            NewDir* finished = top.dir;
-            stack.pop_back();
-            leave(finished);
-            continue;
-        }
-        NewDir* child = top.next->dir;
-        top.next = top.next->next;
-        --top.remaining;
-        if (!child)
-            continue;
-        uint32_t row = top.row++;
-        enter(child, top.dir, row);
-        stack.push_back({child, child->childrenList, child->childrenArrayCount, 0});
-    }
+    walkCurrentChildren(
+        root->childrenList, root->childrenArrayCount, [](const NewDir*) { return true; },
+        [&](NewDir* child, NewDir* parent, uint32_t row) { enter(child, parent ? parent : root, row); }, leave);
+    leave(root);
 }
 
 } // namespace
