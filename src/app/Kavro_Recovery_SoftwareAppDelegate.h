@@ -152,7 +152,8 @@ public:
     TreeOutlineModel& outlineModel() const { return *outlineModel_; }
     void reloadOutlineData();
     // Makes the items of a tree before it is shown: with no parent the node's items replace
-    // dirRootHelper, and an outline that showed the old ones shows the placeholder meanwhile.
+    // dirRootHelper, and an outline that showed the old ones shows the placeholder meanwhile
+    // (so that call is for the main thread).
     void generateViewHelperFor(NewDir* dir, NewDir* parent);
     // A click in the "Mark" column: refused with "Process Running" while a save or a session
     // runs; else the marks change, the rows concerned are redrawn, the Save button follows
