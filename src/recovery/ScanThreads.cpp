@@ -246,6 +246,8 @@ void ScanThreads::complete(bool deletedRoot, ScanProgress::Items finalMessage)
 
 void ScanThreads::sendFinal(ScanProgress::Items items)
 {
+    // A record still waiting for the tick would reach the controller after the last one.
+    v_.progressHandOver().reset();
     // A copy, not waited for: the controller builds the views while the thread ends.
     DictRef record = Dict::make(items);
     ControllerServices::perform([record](ControllerServices& c) { c.updateProgress(record); }, false);

@@ -126,6 +126,10 @@ TEST(ScanThreadsEndToEnd, BuilderVolumeGivesItsTreeAndWhatTheRawPartFound)
     EXPECT_EQ(scannedTree(v.dirRoot), want);
     EXPECT_EQ(tail(rig.messages(), rawPartAndEnd.size()), rawPartAndEnd);
     EXPECT_EQ(rig.treeCompleteRecords(), 1);
+
+    // The walk's record, never collected here, must not reach the controller after the end.
+    v.myTimerFireMethod();
+    EXPECT_TRUE(rig.endsWithTreeComplete());
 }
 
 TEST(ScanThreadsEndToEnd, AdvancedScanRunsItsStepsInOrder)
