@@ -9,4 +9,6 @@
 class SizeText {
 public:
     static std::string of(uint64_t bytes);
+    // The same texts and thresholds, computed in double precision (the drive lists' sizes).
+    static std::string inDoublePrecision(uint64_t bytes);
 };
