@@ -20,10 +20,9 @@ QString VolumeSearchTableModel::columnIdentifier(int column)
 
 QColor VolumeSearchTableModel::rowColour()
 {
-    const QColor orange = QColor::fromRgbF(1.0f, 0.5f, 0.0f);
-    const QColor white(Qt::white);
-    return QColor::fromRgbF((orange.redF() + white.redF()) / 2, (orange.greenF() + white.greenF()) / 2,
-        (orange.blueF() + white.blueF()) / 2);
+    // Orange (1, 0.5, 0) blended with white at the fraction 0.5.
+    auto blend = [](float component) { return component + (1.0f - component) * 0.5f; };
+    return QColor::fromRgbF(blend(1.0f), blend(0.5f), blend(0.0f));
 }
 
 int VolumeSearchTableModel::rowCount(const QModelIndex& parent) const

@@ -86,12 +86,7 @@ protected:
     void SetUp() override
     {
         SampleMachine::build(tree);
-        device.add("/dev/sda1", hfsImage(HfsKind::HfsPlus, 512, true));
-        device.add("/dev/nvme0n1p1", hfsImage(HfsKind::HfsX, 4096, false));
-        device.add("/dev/sdb", mbrSector());
-        device.add("/dev/sdb1", FatBootSectorImage::fat32().bytes());
-        device.add("/dev/mmcblk0p1", FatBootSectorImage::fat32().bytes());
-        device.add("/dev/mmcblk1", FatBootSectorImage::fat16().bytes());
+        SampleMachine::serveVolumes(device);
     }
 
     RecordingController controller;
