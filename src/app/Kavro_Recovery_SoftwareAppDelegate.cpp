@@ -1067,13 +1067,12 @@ void Controller::resetRecoverPartitionsTabImages()
 
 void Controller::resetAllImages()
 {
-    resetMainScreenImages();
-    resetRecoverFilesTabImages();
-    resetRecoverPhotosTabImages();
-    resetRecoverPartitionsTabImages();
-    if (window_)
-        for (HoverButton* home : GoalScreens::goHomeButtons(*window_))
-            home->setIcon(pictures.home2_Normal);
+    if (!window_)
+        return;
+    for (int group = 0; group <= 3; ++group)
+        GoalScreens::resetImages(*window_, pictures, group);
+    for (HoverButton* home : GoalScreens::goHomeButtons(*window_))
+        home->setIcon(pictures.home2_Normal);
 }
 
 void Controller::connectNavigation()
