@@ -2,7 +2,6 @@
 
 #include "Dict.h"
 #include "DriveCellText.h"
-#include "RecordRole.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ bool hasRow(const DictRef& record, int row)
 
 } // namespace
 
-DrivesTableModel::DrivesTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+DrivesTableModel::DrivesTableModel(QObject* parent) : RecordColumnModel(parent) {}
 
 void DrivesTableModel::reload(Lists lists, int scanMode, bool zeroTableViewDrivesList)
 {
@@ -122,28 +121,7 @@ int DrivesTableModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : numberOfRows(lists_, scanMode_, zero_);
 }
 
-int DrivesTableModel::columnCount(const QModelIndex& parent) const
+std::string DrivesTableModel::title(const Dict& record) const
 {
-    return parent.isValid() ? 0 : 1;
-}
-
-QVariant DrivesTableModel::data(const QModelIndex& index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    DictRef r = record(index.row());
-    if (!r)
-        return {};
-    if (role == RecordRole)
-        return QVariant::fromValue(r);
-    if (role == Qt::DisplayRole)
-        return QString::fromStdString(DriveCellText::driveListTitle(*r));
-    return {};
-}
-
-QVariant DrivesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0)
-        return QStringLiteral("Drives");
-    return QAbstractTableModel::headerData(section, orientation, role);
+    return DriveCellText::driveListTitle(record);
 }

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "Array.h"
-
-#include <QAbstractTableModel>
+#include "RecordColumnModel.h"
 
 // The drive list's table over the controller's record arrays, by scanMode: the volume records
 // for 0, 1 and 2; the disks each followed by their volumes for 3 (a record's row is its
 // "Volume and Drive Index"); the drive records for 4; the HFS+ volume records for 5; no rows
 // for other modes or while zeroTableViewDrivesList is set. It holds the arrays it is given
-// and copies nothing: a rebuilt list comes with reload, on the main thread. One column,
-// "Drives"; the record under RecordRole, the row's title for display.
-class DrivesTableModel : public QAbstractTableModel {
+// and copies nothing: a rebuilt list comes with reload, on the main thread. A row's title is
+// the volume's or the disk's name.
+class DrivesTableModel : public RecordColumnModel {
     Q_OBJECT
 
 public:
@@ -25,8 +24,7 @@ public:
     // Resets the table to these lists, mode and state.
     void reload(Lists lists, int scanMode, bool zeroTableViewDrivesList);
     int scanMode() const { return scanMode_; }
-    // The record of a row; null for a row without one.
-    DictRef record(int row) const;
+    DictRef record(int row) const override;
 
     static int numberOfRows(const Lists& lists, int scanMode, bool zeroTableViewDrivesList);
     static DictRef objectValue(const Lists& lists, int scanMode, int row);
@@ -36,9 +34,9 @@ public:
     static size_t numberOfCells(const Lists& lists, int scanMode);
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    std::string title(const Dict& record) const override;
 
 private:
     Lists lists_;

@@ -162,8 +162,9 @@ TEST_P(Moves, ScreenScanModeNextAndHeading)
 
     EXPECT_EQ(window->currentScreen(), m.to);
     EXPECT_EQ(controller->scanMode, m.scanModeAfter);
-    if (QAbstractButton* next = nextOf(*window, m.to))
+    if (QAbstractButton* next = nextOf(*window, m.to)) {
         EXPECT_FALSE(next->isEnabled()) << "nothing is chosen on the screen just entered";
+    }
     EXPECT_EQ(heading().toStdString(), m.heading ? m.heading : kPrevious);
     EXPECT_FALSE(window->windowLoadingDrives()->isVisible());
 }
@@ -271,8 +272,9 @@ TEST_F(Navigation, TheDrivesOfEachModeAndTheCellsDisplayMode)
         // The rows are the published list's own records.
         DictRef first = drivesTable()->model()->index(0, 0).data(RecordRole).value<DictRef>();
         ArrayRef published = controller->scanMode == 0 ? controller->volumeDictArray() : controller->driveDictArray();
-        if (controller->scanMode != 5)
+        if (controller->scanMode != 5) {
             EXPECT_EQ(first, published->objectAtIndex(0).dict());
+        }
     }
     EXPECT_EQ(std::count(controller->calls.begin(), controller->calls.end(), "sheetDidEnd: window loading drives ended"),
         4);
@@ -432,8 +434,9 @@ TEST_F(Navigation, EnteringAScreenDisablesItsNextAndOnlyTheTreeTracksTheMouse)
         if (next)
             next->setEnabled(true);
         window->showScreen(screen);
-        if (next)
+        if (next) {
             EXPECT_FALSE(next->isEnabled());
+        }
         EXPECT_EQ(window->hasMouseTracking(), std::string(screen) == Screens::Tree);
     }
 }
@@ -527,8 +530,9 @@ TEST_F(Navigation, AFailedTreeScanGoesBackToItsList)
         EXPECT_EQ(window->currentScreen(), screen);
         EXPECT_FALSE(scanIsRunning) << "the Quit command quits at once";
         EXPECT_FALSE(autoStartAfterRawCrash);
-        if (chosenFrom == 0)
+        if (chosenFrom == 0) {
             EXPECT_FALSE(window->ptListScreen()->buttonPTListCheckBoxScanForVolumes->isChecked());
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "LogicalDriveCellPTList.h"
 #include "LogicalDriveCellScanPTList.h"
 #include "RecordTableModel.h"
+#include "Screenshots.h"
 #include "SharedPictures.h"
 #include "SystemIcons.h"
 #include "TempDir.h"
@@ -18,9 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <iostream>
 
 namespace {
 
@@ -171,8 +170,9 @@ TEST_P(Layout, IconTextColumnAndBlock)
         EXPECT_DOUBLE_EQ(g.lines[n].height(), c.heights[n]);
         EXPECT_DOUBLE_EQ(g.lines[n].x(), c.textX);
         EXPECT_DOUBLE_EQ(g.lines[n].width(), c.textWidth);
-        if (n > 0)
+        if (n > 0) {
             EXPECT_DOUBLE_EQ(g.lines[n].y(), g.lines[n - 1].bottom() + 5) << "line " << n;
+        }
     }
     if (c.kind == DriveCellLayout::Kind::FoundVolume) {
         EXPECT_EQ(g.stars, QRectF(c.textX, g.lines.back().bottom() + 5, 80, 16));
@@ -283,16 +283,6 @@ TEST(DriveCellIcon, FromTheRecordOrTheTheme)
 
 namespace {
 
-QImage keepPicture(QWidget& widget, const std::string& name)
-{
-    std::filesystem::create_directories(VYN_ARTIFACT_DIR);
-    std::string path = std::string(VYN_ARTIFACT_DIR) + "/" + name;
-    QImage image = widget.grab().toImage();
-    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
-    std::cout << "cells: " << path << "\n";
-    return image;
-}
-
 // A table as the screens set it up, showing model through cell.
 class CellTable {
 public:
@@ -352,8 +342,9 @@ TEST_F(RenderedCells, DriveListInEachDisplayMode)
         bool joined = scanMode == 3;
         EXPECT_EQ(isConnectorGrey(image.pixelColor(c, f + h)), joined) << "disk to first volume";
         EXPECT_EQ(isConnectorGrey(image.pixelColor(c, f + 2 * h)), joined) << "first to second volume";
-        if (joined)
+        if (joined) {
             EXPECT_FALSE(isConnectorGrey(image.pixelColor(c, f + 4 * h - 5))) << "the last volume's line ends";
+        }
     }
 }
 
