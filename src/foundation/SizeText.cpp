@@ -26,3 +26,8 @@ std::string SizeText::inDoublePrecision(uint64_t bytes)
 {
     return sizeText<double>(bytes);
 }
+
+std::string SizeText::inTables(uint64_t bytes)
+{
+    return bytes == 0 ? std::string("0 KB") : of(bytes);
+}

@@ -315,12 +315,12 @@ bool isConnectorGrey(QColor c)
 
 } // namespace
 
-class RenderedCells : public ::testing::Test {
+class RenderedDriveCells : public ::testing::Test {
 protected:
     void SetUp() override { loadSharedPictures(); }
 };
 
-TEST_F(RenderedCells, DriveListInEachDisplayMode)
+TEST_F(RenderedDriveCells, DriveListInEachDisplayMode)
 {
     DiskWithVolumes d = diskWithVolumes(3, 0);
     auto drives = Array::make({d.disk});
@@ -348,7 +348,7 @@ TEST_F(RenderedCells, DriveListInEachDisplayMode)
     }
 }
 
-TEST_F(RenderedCells, PartitionsAndFoundVolumes)
+TEST_F(RenderedDriveCells, PartitionsAndFoundVolumes)
 {
     auto partitions = Array::make();
     auto found = Array::make();
