@@ -1,10 +1,20 @@
 #include "ValidatorRegistry.h"
 
+#include "ArwFileCheck.h"
 #include "BmpFileCheck.h"
+#include "CrwFileCheck.h"
+#include "DcrFileCheck.h"
+#include "DngFileCheck.h"
 #include "GifFileCheck.h"
 #include "JpgFileCheck.h"
+#include "K25FileCheck.h"
+#include "KdcFileCheck.h"
+#include "MrwFileCheck.h"
+#include "PefFileCheck.h"
 #include "PngFileCheck.h"
 #include "PsdFileCheck.h"
+#include "RafFileCheck.h"
+#include "Sr2FileCheck.h"
 #include "TiffFileCheck.h"
 
 #include <algorithm>
@@ -27,24 +37,24 @@ constexpr ValidatorRegistry::Maker kNotBuilt = nullptr;
 
 const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"MpgFileCheck", 0x00, "mpg", kNotBuilt},
-    {"MrwFileCheck", 0x00, "mrw", kNotBuilt},
+    {"MrwFileCheck", 0x00, "mrw", make<MrwFileCheck>},
     {"AmrFileCheck", 0x23, "amr", kNotBuilt},
     {"RaFileCheck", 0x2E, "ra", kNotBuilt},
     {"RmFileCheck", 0x2E, "rm", kNotBuilt},
     {"PsdFileCheck", 0x38, "psd", make<PsdFileCheck>},
     {"BmpFileCheck", 0x42, "bmp", makeBmp},
-    {"RafFileCheck", 0x46, "raf", kNotBuilt},
+    {"RafFileCheck", 0x46, "raf", make<RafFileCheck>},
     {"X3fFileCheck", 0x46, "x3f", kNotBuilt},
     {"AifFileCheck", 0x46, "aif", kNotBuilt},
     {"GifFileCheck", 0x47, "gif", make<GifFileCheck>},
     {"Mp3FileCheck", 0x49, "mp3", kNotBuilt},
-    {"ArwFileCheck", 0x49, "arw", kNotBuilt},
-    {"Sr2FileCheck", 0x49, "sr2", kNotBuilt},
-    {"KdcFileCheck", 0x49, "kdc", kNotBuilt},
-    {"K25FileCheck", 0x49, "k25", kNotBuilt},
-    {"DcrFileCheck", 0x49, "dcr", kNotBuilt},
-    {"PefFileCheck", 0x49, "pef", kNotBuilt},
-    {"DngFileCheck", 0x49, "dng", kNotBuilt},
+    {"ArwFileCheck", 0x49, "arw", make<ArwFileCheck>},
+    {"Sr2FileCheck", 0x49, "sr2", make<Sr2FileCheck>},
+    {"KdcFileCheck", 0x49, "kdc", make<KdcFileCheck>},
+    {"K25FileCheck", 0x49, "k25", make<K25FileCheck>},
+    {"DcrFileCheck", 0x49, "dcr", make<DcrFileCheck>},
+    {"PefFileCheck", 0x49, "pef", make<PefFileCheck>},
+    {"DngFileCheck", 0x49, "dng", make<DngFileCheck>},
     {"Cr2FileCheck", 0x49, "cr2", kNotBuilt},
     {"NefFileCheck", 0x49, "nef", kNotBuilt},
     {"TiffFileCheck", 0x49, "tiff", make<TiffFileCheck>},
@@ -52,7 +62,7 @@ const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"RawPanasonicFileCheck", 0x49, "raw", kNotBuilt},
     {"LeicaFileCheck", 0x49, "lei", kNotBuilt},
     {"ThreefrFileCheck", 0x49, "3fr", kNotBuilt},
-    {"CrwFileCheck", 0x49, "crw", kNotBuilt},
+    {"CrwFileCheck", 0x49, "crw", make<CrwFileCheck>},
     {"MidFileCheck", 0x4D, "mid", kNotBuilt},
     {"AviFileCheck", 0x52, "avi", kNotBuilt},
     {"WavFileCheck", 0x52, "wav", kNotBuilt},
