@@ -19,9 +19,12 @@ constexpr uint64_t kLastSearched = 0x1400000;
 constexpr uint64_t kLengthWhenNotFound = 0xF00000;
 // What lies between the root directory's start and the offset that ends the heap: a
 // directory of 3, 4 or 2 entries.
-constexpr std::array<uint64_t, 3> kDirectoryLengths = {0x20, 0x2A, 0x16};
-// Whole 4 KB sectors, with room for a value that starts on the last position.
-constexpr size_t kSearchRun = (ReadWindow::kLongestRun - 3) / 4096 * 4096;
+constexpr uint64_t kRootOfThree = 0x20;
+constexpr uint64_t kRootOfFour = 0x2A;
+constexpr uint64_t kRootOfTwo = 0x16;
+// Whole 4 KB sectors, with room for the value that starts on the last position and the
+// byte after it.
+constexpr size_t kSearchRun = (ReadWindow::kLongestRun - 4) / 4096 * 4096;
 constexpr uint16_t kJpegTag = 0x2007;
 constexpr uint32_t kSmallestJpeg = 100;
 constexpr uint32_t kLargestJpeg = 0x400000;
@@ -96,16 +99,20 @@ CrwFileCheck::RootOffset CrwFileCheck::findRootOffset(ReadWindow& window, uint64
         if (bCancelScanning)
             return {true, std::nullopt, 0};
         size_t run = size_t(std::min<uint64_t>(kSearchRun, kLastSearched - from + 1));
-        auto bytes = window.bytes(from, run + 3);
+        auto bytes = window.bytes(from, run + 4);
         if (!bytes)
             return {true, std::nullopt, 0};
+        // The value at each position, rolled on by one byte.
+        const uint8_t* b = bytes->data();
+        uint32_t v = little ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
+                            : uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
         for (size_t i = 0; i < run; ++i) {
-            uint64_t directory = heap + (little ? bytes->le32(i) : bytes->be32(i));
+            uint64_t directory = heap + v;
             uint64_t q = from + i;
-            if (q < directory)
-                continue;
-            if (std::find(kDirectoryLengths.begin(), kDirectoryLengths.end(), q - directory) != kDirectoryLengths.end())
+            uint64_t gap = q - directory;
+            if (q >= directory && (gap == kRootOfThree || gap == kRootOfFour || gap == kRootOfTwo))
                 return {false, q, directory};
+            v = little ? v >> 8 | uint32_t(b[i + 4]) << 24 : v << 8 | b[i + 4];
         }
         from += run;
     }

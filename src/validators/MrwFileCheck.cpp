@@ -42,7 +42,7 @@ uint64_t MrwFileCheck::fileSizeCalculation(FileHeader, uint64_t sector)
         auto length = window.be32(block + 4);
         if (!name || !length)
             return 0;
-        if (name->matches(1, "PRD"))
+        if (ByteView(*name).matches(1, "PRD"))
             prd = block;
         else
             block += 8 + uint64_t(*length);

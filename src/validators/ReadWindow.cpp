@@ -148,12 +148,12 @@ std::optional<uint32_t> ReadWindow::twoByteRead(uint64_t offset, uint32_t byteOf
     return readerRule(offset, byteOffset, 2);
 }
 
-std::optional<ByteView> ReadWindow::bytes(uint64_t offset, size_t count)
+std::optional<std::span<const uint8_t>> ReadWindow::bytes(uint64_t offset, size_t count)
 {
     auto at = ensure(offset, count);
     if (!at)
         return std::nullopt;
-    return ByteView(std::span<const uint8_t>(buffer_).subspan(*at, count));
+    return std::span<const uint8_t>(buffer_).subspan(*at, count);
 }
 
 std::optional<uint64_t> ReadWindow::find(uint8_t value, uint64_t from, uint64_t to)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ public:
     std::optional<uint32_t> twoByteRead(uint64_t offset, uint32_t byteOffset);
 
     // count bytes (at most kLongestRun) at offset, for a search over them.
-    std::optional<ByteView> bytes(uint64_t offset, size_t count);
+    std::optional<std::span<const uint8_t>> bytes(uint64_t offset, size_t count);
 
     // The offset of the first byte equal to value in [from, to), or to when there is none.
     std::optional<uint64_t> find(uint8_t value, uint64_t from, uint64_t to);
