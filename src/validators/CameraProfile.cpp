@@ -85,9 +85,10 @@ CameraProfile kodakOrSony(TiffFamilyMember member, CameraProfile::TextReading mo
     return p;
 }
 
-// The PENTAX and DNG forms: the Make alone, 8 characters up to 0x9600000; the fullest Make
-// names, with an Olympus Make that leaves the raw mark alone. pef: the PENTAX rule keeps
-// the PEF flag, and a DNG tag answers no.
+// The PENTAX and DNG forms: the Make alone, 8 characters up to 0x9600000, and the fullest
+// Make names. (Their OLYMPUS name sets no raw mark, which changes nothing: a header that
+// it matches has no TIFF magic for the plain-TIFF test.) pef: the PENTAX rule keeps the
+// PEF flag, and a DNG tag answers no.
 CameraProfile pentaxOrDng(TiffFamilyMember member, bool pef)
 {
     CameraProfile p;
@@ -96,9 +97,6 @@ CameraProfile pentaxOrDng(TiffFamilyMember member, bool pef)
         | RawPanasonicFound | TiffFound | (pef ? TiffFlags(PentaxPefFound) : 0);
     p.make = {true, kOffsetCap, 8, false, true};
     p.makerRows = fullestMakerRows(Then::Continue);
-    for (auto& row : p.makerRows)
-        if (row.name == "OLYMPUS")
-            row.rawMark = false;
     p.pentax = {true, pef};
     p.dngStopSets = PentaxDngFound;
     p.dngStopAnswer = !pef;

@@ -1,5 +1,6 @@
 #include "CameraTiffFiles.h"
 #include "InMemoryDevice.h"
+#include "RawCameraFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
 #include "ValidatorRegistry.h"
@@ -67,6 +68,16 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"PngFileCheck", StillImageFiles::png(4)},
     {"PsdFileCheck", StillImageFiles::psd(2, 2)},
     {"TiffFileCheck", CameraTiffFiles::plain(true, {100})},
+    {"ArwFileCheck", RawCameraFiles::arw().bytes},
+    {"Sr2FileCheck", RawCameraFiles::sr2().bytes},
+    {"KdcFileCheck", RawCameraFiles::kdc(true).bytes},
+    {"K25FileCheck", RawCameraFiles::k25(true).bytes},
+    {"DcrFileCheck", RawCameraFiles::dcr().bytes},
+    {"PefFileCheck", RawCameraFiles::pef().bytes},
+    {"DngFileCheck", RawCameraFiles::dng("Vyn", "Vyn DNG").bytes},
+    {"CrwFileCheck", RawCameraFiles::crw(true, 256).bytes},
+    {"RafFileCheck", RawCameraFiles::raf().bytes},
+    {"MrwFileCheck", RawCameraFiles::mrw(4, 4, 'Y').bytes},
 };
 
 TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)
@@ -108,8 +119,10 @@ TEST(ValidatorRegistryTest, BuiltValidatorsAnswerTheirRowAndRefuseLowerFirstByte
             EXPECT_FALSE(check->isFile(header, 0)) << first;
         }
     }
-    EXPECT_EQ(built, (std::vector<std::string>{
-                         "PsdFileCheck", "BmpFileCheck", "GifFileCheck", "TiffFileCheck", "PngFileCheck", "JpgFileCheck"}));
+    EXPECT_EQ(built, (std::vector<std::string>{"MrwFileCheck", "PsdFileCheck", "BmpFileCheck", "RafFileCheck",
+                         "GifFileCheck", "ArwFileCheck", "Sr2FileCheck", "KdcFileCheck", "K25FileCheck",
+                         "DcrFileCheck", "PefFileCheck", "DngFileCheck", "TiffFileCheck", "CrwFileCheck",
+                         "PngFileCheck", "JpgFileCheck"}));
 }
 
 } // namespace
