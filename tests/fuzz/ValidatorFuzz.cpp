@@ -1,9 +1,11 @@
 // Feeds random and mutated bytes to every validator built so far, as a device whose first
 // sector is the candidate. The first input byte steers the run: which format's magic to
 // plant (so the walks are reached), the sector size, whether reads past the end fail, and
-// after which read a stop request comes. The second byte makes the device that many 4 KB
-// long at least, the rest of the input repeated, so that small inputs reach across windows.
+// after which read a stop request comes. The second byte's low seven bits make the device
+// that many 4 KB long at least, the rest of the input repeated, so that small inputs reach
+// across windows; its top bit picks among more magics.
 #include "CancelScanning.h"
+#include "CheckerList.h"
 #include "DeviceBackend.h"
 #include "ScanContext.h"
 #include "ValidatorRegistry.h"
@@ -66,6 +68,12 @@ void plant(std::vector<uint8_t>& device, unsigned format)
         {{0, "\x89PNG"}, {12, "IHDR"}},
         {{0, "8BPS"}, {4, std::string_view("\0\x01\0\0\0\0\0\0", 8)}},
         {{0, std::string_view("II*\0\x08\0\0\0", 8)}},
+        // 6 and 7 plant nothing (the seeds' steering).
+        {},
+        {},
+        {{0, std::string_view("II\x1a\0\0\0HEAPCCDR", 14)}},
+        {{0, "FUJIFILMCCD-RAW"}},
+        {{0, std::string_view("\0MRM", 4)}},
     };
     if (format >= std::size(kMagic))
         return;
@@ -83,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     uint8_t control = data[0];
     std::vector<uint8_t> device(data + 2, data + size);
-    if (size_t body = device.size(), least = size_t(data[1]) * 4096; body > 0 && body < least) {
+    if (size_t body = device.size(), least = size_t(data[1] & 0x7F) * 4096; body > 0 && body < least) {
         device.resize(least);
         for (size_t filled = body; filled < least; filled *= 2)
             std::copy_n(device.begin(), std::min(filled, least - filled), device.begin() + filled);
     }
-    plant(device, control & 7);
+    plant(device, (control & 7) | (data[1] & 0x80) >> 4);
     ScanContext context(control & 8 ? 4096 : 512);
     FuzzDevice backend(device, control & 16, control & 32 ? 1 + (control >> 6) : 0);
     bCancelScanning = false;
@@ -109,6 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
         context.clearAfterCandidate();
+    }
+    // All of them in one list, as in a run of every type: later TIFF-family members and the
+    // CRW class answer from the first member's analysis.
+    std::vector<std::string_view> all;
+    for (const auto& entry : ValidatorRegistry::entries())
+        all.push_back(entry.className);
+    CheckerList list(kPath, context, all);
+    if (list.test(header, 0).length > kLongestLength) {
+        std::fprintf(stderr, "the checker list gave an impossible length\n");
+        std::abort();
     }
     bCancelScanning = false;
     return 0;

@@ -3,6 +3,7 @@
 // With --seeds DIR it writes the seed inputs to DIR/seeds for libFuzzer instead, and
 // leaves DIR/corpus empty for what libFuzzer adds.
 #include "CameraTiffFiles.h"
+#include "RawCameraFiles.h"
 #include "StillImageFiles.h"
 
 #include <cstdint>
@@ -73,7 +74,12 @@ int main(int argc, char** argv)
         StillImageFiles::png(70000), StillImageFiles::psd(40, 40), StillImageFiles::psd(160, 160),
         CameraTiffFiles::plain(true, {3000}), CameraTiffFiles::plain(false, {100, 200, 300}),
         CameraTiffFiles::camera(CameraTiffFiles::Camera("SONY", "DSC-R1").withSubIFDs()),
-        CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3))};
+        CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3)),
+        RawCameraFiles::arw().bytes, RawCameraFiles::arwA100().bytes, RawCameraFiles::sr2().bytes,
+        RawCameraFiles::kdc(true).bytes, RawCameraFiles::k25(false).bytes, RawCameraFiles::dcr().bytes,
+        RawCameraFiles::pef().bytes, RawCameraFiles::dng("PENTAX Corporation", "PENTAX *ist D").bytes,
+        RawCameraFiles::crw(true, 4096).bytes, RawCameraFiles::raf(true).bytes,
+        RawCameraFiles::mrw(40, 60, 'Y').bytes};
     if (argc > 2 && std::string(argv[1]) == "--seeds")
         return writeSeeds(argv[2], seeds);
     long inputs = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
