@@ -243,7 +243,8 @@ uint32_t get32(const std::vector<uint8_t>& f, size_t at, bool littleEndian)
 // Where the next-directory offset of the directory at offset lies.
 size_t nextField(const std::vector<uint8_t>& f, uint32_t directory, bool littleEndian)
 {
-    uint32_t count = littleEndian ? f.at(directory) | f.at(directory + 1) << 8 : f.at(directory) << 8 | f.at(directory + 1);
+    uint32_t count =
+        littleEndian ? f.at(directory) | f.at(directory + 1) << 8 : f.at(directory) << 8 | f.at(directory + 1);
     return directory + 2 + 12 * count;
 }
 
@@ -601,7 +602,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, StopRequestLengthTest,
         StopCase{"Sr2FileCheck", [] { return R::sr2(); }, none},
         // The Kodak walks and RAF do not look at the request.
         StopCase{"KdcFileCheck", [] { return R::kdc(false); }, whole},
-        StopCase{"K25FileCheck", [] { return R::k25(false); }, [](const File& f) -> uint64_t { return f.bytes.size(); }},
+        StopCase{"K25FileCheck", [] { return R::k25(false); },
+            [](const File& f) -> uint64_t { return f.bytes.size(); }},
         StopCase{"DcrFileCheck", [] { return R::dcr(); }, whole},
         StopCase{"PefFileCheck", [] { return R::pef(); }, none},
         StopCase{"DngFileCheck", [] { return R::dng("Vyn", "Vyn DNG"); }, none},

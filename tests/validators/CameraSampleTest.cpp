@@ -138,7 +138,8 @@ TEST_P(PentaxDngSampleTest, IsIdentifiedByThePefAndDngProfiles)
     std::string path = image.write(dir, "disk.img");
     ReadVolume reader;
     using Profile = CameraProfile (*)();
-    for (auto [profile, expected] : {std::pair<Profile, Verdict>{CameraProfile::pef, c.pef}, {CameraProfile::dng, c.dng}}) {
+    for (auto [profile, expected] :
+        {std::pair<Profile, Verdict>{CameraProfile::pef, c.pef}, {CameraProfile::dng, c.dng}}) {
         ScanContext context(512);
         CameraAnalysis analysis(profile(), reader, path, context);
         SCOPED_TRACE(TiffFamily::className(analysis.profile().member));
