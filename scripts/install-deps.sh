@@ -9,7 +9,10 @@ packages=(
     ninja-build
     pkg-config
     qt6-base-dev
+    qt6-base-dev-tools
     qt6-multimedia-dev
+    qt6-svg-dev
+    fonts-dejavu-core
     libplist-dev
     libplist-utils
     libudev-dev
@@ -33,6 +36,10 @@ packages=(
     clang
     libclang-rt-dev
     sleuthkit
+    ffmpeg
+    lame
+    sox
+    python3-mido
 )
 
 missing=()

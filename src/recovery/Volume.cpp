@@ -8,8 +8,13 @@
 #include "CatalogNodeSearch.h"
 #include "CatalogNodes.h"
 #include "ControllerServices.h"
+#include "DeviceReadSession.h"
 #include "DeviceReads.h"
 #include "Format.h"
+#include "FatDirectoryWalk.h"
+#include "FatFileSystemRecovery.h"
+#include "FatTable.h"
+#include "FreeSpaceMaps.h"
 #include "HfsHeaderChecks.h"
 #include "HfsNormalScan.h"
 #include "KeyedArchiver.h"
@@ -88,13 +93,7 @@ uint32_t validSectorSize(int64_t bytes)
 
 Volume::Volume() = default;
 
-Volume::~Volume()
-{
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFolderArrayNDIR);
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFileArrayNDIR);
-    if (dirUnplacedOrphans)
-        freeNDir(dirUnplacedOrphans);
-}
+Volume::~Volume() = default;
 
 void Volume::takeSectorSize(const Dict& record)
 {
@@ -195,15 +194,13 @@ void Volume::initCommon()
     scanInfoSaved = previewWarningShown = openedScanInfo = false;
     lookForRtfAttachments = autoCrashRecovery = false;
     setCPath();
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFolderArrayNDIR);
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFileArrayNDIR);
-    advScanFolderArrayNDIR = new NewDir{};
-    advScanFileArrayNDIR = new NewDir{};
+    advScanFolderArrayNDIR.reset(new NewDir{});
+    advScanFileArrayNDIR.reset(new NewDir{});
     rtfdArray = Array::make();
     btreeOrph = std::make_shared<BTreeTableClassOrph>();
     btreeOrphAdvScanEntries = std::make_shared<BTreeTableClassOrph>();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
-    dataUpdate = Dict::make();
+    progressHandOver().reset();
     bCancelScanning = false;
 }
 
@@ -237,13 +234,14 @@ void Volume::resetSigArraysAndBtreesAndOthers()
     allocationExt.clear();
     // A restored Volume has none; the carving's attachment matching needs one either way.
     emptyOrMake(rtfdArray);
-    dataUpdate = Dict::make();
+    progressHandOver().reset();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
     stopTreeThread = false;
     scanInfoSaved = previewWarningShown = openedScanInfo = false;
     catNodeSize = 0;
     bCancelScanning = false;
     dirFirstSigFound = nullptr;
+    freeSpaceMaps.reset();
 }
 
 void Volume::encodeWithCoder(KeyedArchiver& coder) const
@@ -461,7 +459,7 @@ void Volume::fillVIB()
     HfsHeaderChecks(*this).fillVIB();
 }
 
-bool Volume::checkCatalogAndExtentsFile()
+HfsReadResult Volume::checkCatalogAndExtentsFile()
 {
     return HfsHeaderChecks(*this).checkCatalogAndExtentsFile();
 }
@@ -479,12 +477,6 @@ void Volume::fillAllocationExt()
 void Volume::checkAllocationFile()
 {
     HfsHeaderChecks(*this).checkAllocationFile();
-}
-
-std::optional<std::vector<Extent>> Volume::extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
-    uint32_t totalBlocks) const
-{
-    return HfsHeaderChecks::extentsForID(*this, fileID, fork, startBlock, totalBlocks);
 }
 
 void Volume::enumerateLevel2IndexNodes()
@@ -519,11 +511,13 @@ bool Volume::sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t
 
 bool Volume::makeTree()
 {
+    DeviceReadSession session(cPath);
     return HfsNormalScan(*this).makeTree();
 }
 
 bool Volume::readFilesAndFolders()
 {
+    DeviceReadSession session(cPath);
     return HfsNormalScan(*this).readFilesAndFolders();
 }
 
@@ -540,6 +534,57 @@ void Volume::processOrphanAdvScanEntriesWithIncrement(bool increment, bool showV
 void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly)
 {
     OrphanEntries(*this).processOrphanAdvScanEntriesRun2WithIncrement(increment, showVolNameOnly);
+}
+
+bool Volume::checkFATFileSystemHealthy()
+{
+    DeviceReadSession session(cPath);
+    return FatFileSystemRecovery(*this).checkFATFileSystemHealthy();
+}
+
+bool Volume::startFATFileSystemRecovery()
+{
+    DeviceReadSession session(cPath);
+    return FatFileSystemRecovery(*this).startFATFileSystemRecovery();
+}
+
+bool Volume::enumerateDirectoryEntry(uint32_t firstSector, bool rootDirectory,
+    const std::optional<std::vector<uint32_t>>& FATDetails, NewDir* parent)
+{
+    DeviceReadSession session(cPath);
+    return fatGeometry && FatDirectoryWalk(*this, *fatGeometry).enumerateDirectoryEntry(firstSector, rootDirectory, FATDetails, parent);
+}
+
+std::optional<std::vector<uint32_t>> Volume::storeClusterDetailsOfFolder(uint32_t firstCluster)
+{
+    if (!fatGeometry)
+        return std::vector<uint32_t>{0x0FFFFFFF};
+    DeviceReadSession session(cPath);
+    std::optional<FatTable::Chain> chain
+        = FatTable(*this, HPlusVolStart, *fatGeometry).chain(firstCluster, fatGeometry->clusterCount, true);
+    if (!chain)
+        return std::nullopt;
+    chain->clusters.push_back(chain->endValue);
+    return std::move(chain->clusters);
+}
+
+void Volume::get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray)
+{
+    if (!freeSpaceMaps)
+        freeSpaceMaps = std::make_unique<FreeSpaceMaps>();
+    freeSpaceMaps->get40BlocksUsedStatusFromBlock(*this, block, boolArray);
+}
+
+void Volume::get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray)
+{
+    if (!freeSpaceMaps)
+        freeSpaceMaps = std::make_unique<FreeSpaceMaps>();
+    freeSpaceMaps->get40BlocksUsedStatusOfFATFromBlock(*this, cluster, boolArray);
+}
+
+std::optional<uint32_t> Volume::getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const
+{
+    return FreeSpaceMaps::getAllocationBlockForBlock(*this, block, returnedBitIndex);
 }
 
 void Volume::myTimerFireMethod()

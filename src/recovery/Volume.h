@@ -5,7 +5,9 @@
 #include "Dict.h"
 #include "BTNodeDescriptor_.h"
 #include "Extent.h"
+#include "FatGeometry.h"
 #include "NewDirStore.h"
+#include "NewDirViewStore.h"
 #include "NodeType.h"
 #include "TreePostProcessing.h"
 #include "TreeRecordWriter.h"
@@ -14,12 +16,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class BTreeTableClass;
 class BTreeTableClassOrph;
 class BTreeTableClassUInt32;
+class FreeSpaceMaps;
 class KeyedUnarchiver;
 
 // The object one scan runs on: a disk or volume (a DMedia, which reads it) with the scan's
@@ -92,18 +96,18 @@ public:
     // the controller each step. Scan thread.
     void processDuplicateEntries();
 
-    // HFS+ steps, on the scan thread. Header checks, node mapping and the extents lookup
-    // (HfsHeaderChecks); the extents lookup also ends on the stop request.
+    // The scan's stop request, which the extents lookup (DMedia::extentsForID) polls.
+    bool stopRequested() const override { return stopTreeThread.load(); }
+
+    // HFS+ steps, on the scan thread. Header checks and node mapping (HfsHeaderChecks).
     bool initializeVIB();
     void fillVIB();
-    bool checkCatalogAndExtentsFile();
+    HfsReadResult checkCatalogAndExtentsFile();
     void getCatalogExtFromVIB();
     void fillAllocationExt();
     void checkAllocationFile();
     uint64_t catNodeToSector(uint32_t node) const { return catalogNodeToSector(node); }
     uint64_t extNodeToSector(uint32_t node) const { return extentsNodeToSector(node); }
-    std::optional<std::vector<Extent>> extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
-        uint32_t totalBlocks) const;
     // The catalog's leaf nodes besides the leaf chain (CatalogNodeSearch).
     void enumerateLevel2IndexNodes();
     void searchForLevel2IndexNodes();
@@ -111,13 +115,26 @@ public:
     static bool verifyLeafNodeDesc(const BTNodeDescriptor_& desc);
     bool sectorIsInCatalogFile(uint64_t sector) const;
     bool sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t sector) const;
-    // The normal scan (HfsNormalScan).
+    // The normal scan (HfsNormalScan), reading the volume through one DeviceReadSession.
     bool makeTree();
     bool readFilesAndFolders();
     // The orphan passes (OrphanEntries).
     void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly);
+
+    // FAT steps, on the scan thread (FatFileSystemRecovery, FatDirectoryWalk, FatTable). The
+    // chain of a first cluster is the clusters that follow it and last its end value;
+    // nullopt when a FAT read failed.
+    bool checkFATFileSystemHealthy();
+    bool startFATFileSystemRecovery();
+    bool enumerateDirectoryEntry(uint32_t firstSector, bool rootDirectory,
+        const std::optional<std::vector<uint32_t>>& FATDetails, NewDir* parent);
+    std::optional<std::vector<uint32_t>> storeClusterDetailsOfFolder(uint32_t firstCluster);
+    // The free-space maps of the raw search (FreeSpaceMaps), on the carving thread.
+    void get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray);
+    void get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray);
+    std::optional<uint32_t> getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const;
 
     // Setters; getters are the fields. Array setters keep a copy of the array, the tree and
     // btreeFirstFileBlock setters the reference itself.
@@ -152,7 +169,7 @@ public:
     void setVolumeScanType(int value) { volumeScanType = value; }
     void setFileSystem(std::string value) { fileSystem = std::move(value); }
 
-    // Description of the volume.
+    // Description of the volume, from its record.
     uint64_t startSector = 0; // first device sector of a partition or found volume
     std::string volumeName;
     std::string volumeContent; // "Apple..." for HFS+ and HFSX, "FAT..." for FAT
@@ -161,21 +178,12 @@ public:
     bool isJournaled = false;
     bool supportsFileSystemRecovery = false;
     int volumeScanType = 0; // 0 partition-table entry, 1 found volume, 2 mounted volume, 3 whole disk
-    uint64_t vibAtSector = 0;
     uint64_t totalBlocks = 0;
-    // The sector size the validators' scan context is made with for this Volume's carving:
-    // set from the record by construction and from the Volume's own sector size when it is
-    // restored or copied.
-    uint32_t u32BytesInSectorForScanClasses = 512;
 
     // Scan settings.
     std::string scanMode; // "Normal Scan" or "Advanced Scan"
     int treeScanMode = 0;
-    float startPos = 0;
-    float endPos = 0;
     bool filterTreeForMedia = false;
-    ArrayRef sigArray;
-    ArrayRef btreeSigArray;
     bool autoCrashRecovery = false;
 
     // Control.
@@ -186,29 +194,31 @@ public:
     bool scanInfoSaved = false;
     bool previewWarningShown = false;
 
-    // Result.
+    // Result, whichever step builds it.
     NewDir* dirRoot = nullptr;
-    NewDir* dirLostFiles = nullptr;
-    NewDir* dirLostFolders = nullptr;
-    // Folders the orphan passes could not place, with what lies below them: out of the tree
-    // (indexes may still name them), owned here and freed with the Volume.
-    NewDir* dirUnplacedOrphans = nullptr;
     uint32_t entryCount = 0;
     uint32_t folderCount = 0;
     uint32_t fileCount = 0;
     uint64_t dataSize = 0;
     uint32_t maxFileID = 0;
     uint64_t blocksStartsAtSector = 0;
-
-    // Indexes; btreeAdvScan, when set, is the same object as btree.
+    // Folders by identifier, and the first blocks of the files found (which the raw search
+    // passes over).
     std::shared_ptr<BTreeTableClass> btree;
-    std::shared_ptr<BTreeTableClass> btreeNormalScan;
-    std::shared_ptr<BTreeTableClass> btreeAdvScan;
     std::shared_ptr<BTreeTableClassUInt32> btreeFirstFileBlock;
-    std::shared_ptr<BTreeTableClassOrph> btreeOrph;
-    std::shared_ptr<BTreeTableClassOrph> btreeOrphAdvScanEntries;
 
     // HFS+ steps.
+    uint64_t vibAtSector = 0; // the header's sector when the record tells it, else 0
+    // btreeAdvScan, when set, is the same object as btree.
+    std::shared_ptr<BTreeTableClass> btreeNormalScan;
+    std::shared_ptr<BTreeTableClass> btreeAdvScan;
+    std::shared_ptr<BTreeTableClassOrph> btreeOrph;
+    std::shared_ptr<BTreeTableClassOrph> btreeOrphAdvScanEntries;
+    NewDir* dirLostFiles = nullptr;
+    NewDir* dirLostFolders = nullptr;
+    // Folders the orphan passes could not place, with what lies below them: out of the tree
+    // (indexes may still name them), owned here and freed with the Volume.
+    NewDirStore::OwnedTree dirUnplacedOrphans;
     uint64_t journalStart = 0;
     uint64_t journalSize = 0;
     uint32_t leafRecords = 0;
@@ -219,8 +229,8 @@ public:
     std::vector<Extent> catalogExtAsPerVIB;
     ArrayRef leafNodePointerTotalArray; // boxed u32 node numbers; may be nil
     // Holders of entries of the advanced scan; owned by the Volume, their children are not.
-    NewDir* advScanFolderArrayNDIR = nullptr;
-    NewDir* advScanFileArrayNDIR = nullptr;
+    NewDirViewStore::OwnedHolder advScanFolderArrayNDIR;
+    NewDirViewStore::OwnedHolder advScanFileArrayNDIR;
     bool advScanEntriesCanBePutIntoOrphanEntryArray = false;
     bool level2IndexNodeHasProblems = false;
     uint32_t orphEntryCount = 0;
@@ -240,7 +250,21 @@ public:
     bool bFATOneIsHealthy = false;
     uint64_t u64SaveVolumeStart = 0;
 
+    // FAT steps: the geometry of the last boot sector that passed its checks, which the
+    // fields above are set from and the walk, the chains and the FAT map read; and what the
+    // free-space maps keep between windows (renewed by the reset).
+    std::optional<FatGeometry> fatGeometry;
+    std::unique_ptr<FreeSpaceMaps> freeSpaceMaps;
+
     // Raw carving.
+    ArrayRef sigArray;
+    ArrayRef btreeSigArray;
+    float startPos = 0; // percent of the medium to search
+    float endPos = 0;
+    // The sector size the validators' scan context is made with for this Volume's carving:
+    // set from the record by construction and from the Volume's own sector size when it is
+    // restored or copied.
+    uint32_t u32BytesInSectorForScanClasses = 512;
     ArrayRef mp3DoneArray;
     ArrayRef mpgDoneArray;
     ArrayRef rtfdArray;

@@ -3,6 +3,7 @@
 // With --seeds DIR it writes the seed inputs to DIR/seeds for libFuzzer instead, and
 // leaves DIR/corpus empty for what libFuzzer adds.
 #include "CameraTiffFiles.h"
+#include "MediaFiles.h"
 #include "RawCameraFiles.h"
 #include "StillImageFiles.h"
 
@@ -60,8 +61,8 @@ int writeSeeds(const std::filesystem::path& dir, const std::vector<std::vector<u
     std::filesystem::create_directories(dir / "corpus");
     for (size_t i = 0; i < seeds.size(); ++i) {
         std::ofstream out(dir / "seeds" / ("seed" + std::to_string(i)), std::ios::binary);
-        const char steering[] = {7, 0}; // plant nothing, no extra length
-        out.write(steering, 2);
+        const char steering[] = {0, 0, char(0xFF)}; // no extra length, plant nothing
+        out.write(steering, 3);
         out.write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
     }
     return 0;
@@ -75,6 +76,12 @@ int main(int argc, char** argv)
         CameraTiffFiles::plain(true, {3000}), CameraTiffFiles::plain(false, {100, 200, 300}),
         CameraTiffFiles::camera(CameraTiffFiles::Camera("SONY", "DSC-R1").withSubIFDs()),
         CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3)),
+        MediaFiles::mp3(200), MediaFiles::mp3(200, 400), MediaFiles::mpegProgram(40, 2000),
+        MediaFiles::mpegVideo(64, 48, 30, 3000), MediaFiles::isoMedia("qt  ", 70000),
+        MediaFiles::isoAtoms("isom", 80, 1000), MediaFiles::isoMedia("M4A ", 3000), MediaFiles::amr(300, false),
+        MediaFiles::amr(1200, true), MediaFiles::aiff(80, 1000), MediaFiles::standardMidi({30000, 50000}),
+        MediaFiles::riffMidi(5000), MediaFiles::riff("WAVE", 5000), MediaFiles::riff("AVI ", 12000),
+        MediaFiles::realAudio(3000, 50), MediaFiles::realMedia(3000), MediaFiles::realMediaChunks(80, 1000),
         RawCameraFiles::arw().bytes, RawCameraFiles::arwA100().bytes, RawCameraFiles::sr2().bytes,
         RawCameraFiles::kdc(true).bytes, RawCameraFiles::k25(false).bytes, RawCameraFiles::dcr().bytes,
         RawCameraFiles::pef().bytes, RawCameraFiles::dng("PENTAX Corporation", "PENTAX *ist D").bytes,
@@ -94,10 +101,8 @@ int main(int argc, char** argv)
         } else {
             input = mutate(seeds[rng() % seeds.size()], rng);
             // Plant nothing more than the seed's own magic, most of the time.
-            uint8_t control = uint8_t(rng());
-            if (rng() % 4)
-                control |= 7;
-            input.insert(input.begin(), {control, uint8_t(rng() % 4 ? 0 : rng())});
+            uint8_t magic = rng() % 4 ? 0xFF : uint8_t(rng());
+            input.insert(input.begin(), {uint8_t(rng()), uint8_t(rng() % 4 ? 0 : rng()), magic});
         }
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }

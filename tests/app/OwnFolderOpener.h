@@ -1,0 +1,7 @@
+#pragma once
+
+#include "SigCatalogueStore.h"
+
+// Opens a test's own folder as the program opens its resources folder: trusted when owned
+// by the user the tests run as and not writable by group or others.
+SigCatalogueStore::Opener ownFolderOpener();
