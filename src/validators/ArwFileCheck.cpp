@@ -56,6 +56,21 @@ uint64_t ArwFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
     return context_.bSonyArwA700File ? a700Length(tiff, first, sector) : a100Length(tiff, first, sector);
 }
 
+// IFD0's preview entries: 513 reports where the preview starts, 514 its size (capped).
+bool ArwFileCheck::reportPreview(const TiffReader::Entry& e, uint64_t sector)
+{
+    if (e.tag == TiffTag::JPEGInterchangeFormat) {
+        context_.placeRawJpg(sector, e.value);
+        context_.bRawJpgFileFound = true;
+        return true;
+    }
+    if (e.tag == TiffTag::JPEGInterchangeFormatLength) {
+        context_.u64RawJpgFileSize = std::min<uint64_t>(e.value, kLargestPreview);
+        return true;
+    }
+    return false;
+}
+
 // The raw data ends with the last strip of the SubIFD; a preview that lies past it is no
 // part of the file.
 uint64_t ArwFileCheck::a700Length(TiffReader& tiff, uint32_t first, uint64_t sector)
@@ -72,12 +87,8 @@ uint64_t ArwFileCheck::a700Length(TiffReader& tiff, uint32_t first, uint64_t sec
         auto e = tiff.entry(first, i);
         if (!e)
             return 0;
-        if (e->tag == TiffTag::JPEGInterchangeFormatLength) {
-            context_.u64RawJpgFileSize = std::min<uint64_t>(e->value, kLargestPreview);
-        } else if (e->tag == TiffTag::JPEGInterchangeFormat) {
-            context_.placeRawJpg(sector, e->value);
-            context_.bRawJpgFileFound = true;
-            if (end < e->value) {
+        if (reportPreview(*e, sector)) {
+            if (e->tag == TiffTag::JPEGInterchangeFormat && end < e->value) {
                 withdrawPreview(context_);
                 break;
             }
@@ -133,12 +144,9 @@ uint64_t ArwFileCheck::a100Length(TiffReader& tiff, uint32_t first, uint64_t sec
             if (e->value > kA100Cap)
                 return 0;
             subOffset = e->value;
-        } else if (e->tag == TiffTag::JPEGInterchangeFormat) {
-            context_.placeRawJpg(sector, e->value);
-            context_.bRawJpgFileFound = true;
-            previewOffset = e->value;
-        } else if (e->tag == TiffTag::JPEGInterchangeFormatLength) {
-            context_.u64RawJpgFileSize = std::min<uint64_t>(e->value, kLargestPreview);
+        } else if (reportPreview(*e, sector)) {
+            if (e->tag == TiffTag::JPEGInterchangeFormat)
+                previewOffset = e->value;
         } else if (e->tag == TiffTag::DNGPrivateData) {
             if (e->value > kA100Cap)
                 return 0;

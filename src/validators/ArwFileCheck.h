@@ -3,9 +3,9 @@
 #include "CameraAnalysis.h"
 #include "FileCheck.h"
 #include "ReadVolume.h"
+#include "TiffReader.h"
 
 struct ScanContext;
-class TiffReader;
 
 // Sony ARW of the DSLR-A100 and of the A200, A300, A350, A700 and A900: sized from the
 // strips of the SubIFD (or, for the A100, from its private DNG data), with the JPEG preview
@@ -22,6 +22,7 @@ public:
     std::string parentKey() override;
 
 private:
+    bool reportPreview(const TiffReader::Entry& e, uint64_t sector);
     uint64_t a700Length(TiffReader& tiff, uint32_t first, uint64_t sector);
     uint64_t a100Length(TiffReader& tiff, uint32_t first, uint64_t sector);
 

@@ -3,6 +3,7 @@
 // far into a disk. What is filed: the length and the preview handed on.
 #include "RawCameraFiles.h"
 #include "TiffBuilder.h"
+#include "TiffPatch.h"
 #include "ValidatorTest.h"
 
 #include <functional>
@@ -12,74 +13,6 @@ namespace {
 using B = TiffBuilder;
 using File = RawCameraFiles::File;
 using R = RawCameraFiles;
-
-void put32(std::vector<uint8_t>& f, size_t at, uint32_t v, bool littleEndian)
-{
-    for (int k = 0; k < 4; ++k)
-        f.at(at + size_t(k)) = uint8_t(v >> (littleEndian ? 8 * k : 24 - 8 * k));
-}
-
-uint32_t get32(const std::vector<uint8_t>& f, size_t at, bool littleEndian)
-{
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-        v |= uint32_t(f.at(at + size_t(k))) << (littleEndian ? 8 * k : 24 - 8 * k);
-    return v;
-}
-
-// The entry of tag in the directory at offset; its value field is at the result + 8.
-size_t entryOf(const std::vector<uint8_t>& f, uint32_t directory, uint16_t tag, bool littleEndian)
-{
-    auto u16 = [&](size_t at) { return littleEndian ? f.at(at) | f.at(at + 1) << 8 : f.at(at) << 8 | f.at(at + 1); };
-    for (int i = 0, n = u16(directory); i < n; ++i) {
-        size_t e = directory + 2 + 12 * size_t(i);
-        if (u16(e) == tag)
-            return e;
-    }
-    throw std::logic_error("no such tag");
-}
-
-// The value field of tag in the SubIFD (the first one) of a TIFF-based file's IFD0.
-void patchSubEntry(File& f, uint16_t tag, uint32_t value, bool littleEndian = true)
-{
-    uint32_t ifd0 = get32(f.bytes, 4, littleEndian);
-    uint32_t sub = get32(f.bytes, entryOf(f.bytes, ifd0, 330, littleEndian) + 8, littleEndian);
-    put32(f.bytes, entryOf(f.bytes, sub, tag, littleEndian) + 8, value, littleEndian);
-}
-
-void patchEntry(File& f, uint32_t directory, uint16_t tag, size_t field, uint32_t value, bool littleEndian)
-{
-    put32(f.bytes, entryOf(f.bytes, directory, tag, littleEndian) + field, value, littleEndian);
-}
-
-// The third directory of a PEF.
-uint32_t pefIfd2(const File& f)
-{
-    auto next = [&](uint32_t d) { return get32(f.bytes, d + 2 + 12 * (f.bytes[d] << 8 | f.bytes[d + 1]), false); };
-    return next(next(get32(f.bytes, 4, false)));
-}
-
-File dngIfd0AcrossTheWindow()
-{
-    B b;
-    b.firstDirectoryAt(65536 - 60);
-    int ifd0 = b.directory();
-    int raw = b.directory();
-    int pvSub = b.directory();
-    b.numbers(ifd0, 254, B::kLong, {1});
-    b.text(ifd0, 271, "Vyn");
-    b.text(ifd0, 272, "Vyn DNG");
-    b.subDirectories(ifd0, {raw, pvSub});
-    b.numbers(ifd0, 50706, B::kByte, {1, 4, 0, 0});
-    b.numbers(raw, 254, B::kLong, {0});
-    b.strips(raw, {6000});
-    auto jpeg = R::preview(2886);
-    int pv = b.block(jpeg);
-    b.numbers(pvSub, 254, B::kLong, {1});
-    b.words(pvSub, 273, B::kLong, {B::offsetOfBlock(pv)});
-    b.numbers(pvSub, 279, B::kLong, {uint32_t(jpeg.size())});
-    return {b.build(), b.offsetOfBlockAt(pv), jpeg.size()};
-}
 
 // An A700 whose SubIFD says 60,000 byte counts in an array at the raw data: the last lies
 // past the file and reads as 0, so the raw data ends where it starts.
@@ -105,9 +38,9 @@ File arwStripCountsPastTheFile()
 File dcrSubIfdArrayPastTheFile()
 {
     File f = R::dcr();
-    uint32_t ifd0 = get32(f.bytes, 4, true);
-    patchEntry(f, ifd0, 330, 4, 10, true);
-    patchEntry(f, ifd0, 330, 8, 0x100000, true);
+    TiffPatch p(f.bytes);
+    p.setCount(p.firstDirectory(), 330, 10);
+    p.setValue(p.firstDirectory(), 330, 0x100000);
     return f;
 }
 
@@ -119,42 +52,27 @@ File mrwBlockLengthPastTheFile()
     return f;
 }
 
+// The file with the value field of an IFD0 entry replaced.
+File withIfd0Value(File f, uint16_t tag, uint32_t value)
+{
+    TiffPatch p(f.bytes);
+    p.setValue(p.firstDirectory(), tag, value);
+    return f;
+}
+
 File pefLastDirectoryOf65535Entries()
 {
     File f = R::pef();
-    uint32_t ifd2 = pefIfd2(f);
-    f.bytes[ifd2] = 0xFF;
-    f.bytes[ifd2 + 1] = 0xFF;
-    return f;
-}
-
-File sr2SubIfdPastTheFile()
-{
-    File f = R::sr2();
-    patchEntry(f, get32(f.bytes, 4, true), 330, 8, 0x100000, true);
-    return f;
-}
-
-File kdcStripPastTheFile()
-{
-    File f = R::kdc(true);
-    patchEntry(f, get32(f.bytes, 4, true), 273, 8, 10 << 20, true);
+    TiffPatch p(f.bytes);
+    p.setU16(p.next(p.next(p.firstDirectory())), 0xFFFF);
     return f;
 }
 
 File dngSubIfdPastTheCap()
 {
     File f = R::dng("Vyn", "Vyn DNG");
-    uint32_t ifd0 = get32(f.bytes, 4, true);
-    uint32_t array = get32(f.bytes, entryOf(f.bytes, ifd0, 330, true) + 8, true);
-    put32(f.bytes, array, 0x9600001, true);
-    return f;
-}
-
-File arwSubIfdPastTheCap()
-{
-    File f = R::arw();
-    patchEntry(f, get32(f.bytes, 4, true), 330, 8, 0x6400001, true);
+    TiffPatch p(f.bytes);
+    p.setU32(p.value(p.firstDirectory(), 330), 0x9600001);
     return f;
 }
 
@@ -163,8 +81,9 @@ File arwSubIfdPastTheCap()
 File rafRawLengthWrapping()
 {
     File f = R::raf();
-    put32(f.bytes, 100, 0xC800000, false);
-    put32(f.bytes, 104, 0xFFFFFFFF, false);
+    TiffPatch p(f.bytes, false);
+    p.setU32(100, 0xC800000);
+    p.setU32(104, 0xFFFFFFFF);
     return f;
 }
 
@@ -183,38 +102,39 @@ File mrwPixelsPast32Bits()
 File sr2PreviewPastTheFile()
 {
     File f = R::sr2();
-    patchSubEntry(f, 513, uint32_t(f.bytes.size() + 4096));
+    TiffPatch p(f.bytes);
+    p.setValue(p.value(p.firstDirectory(), 330), 513, uint32_t(f.bytes.size() + 4096));
     return f;
 }
 
 File pefPreviewPastTheFile()
 {
     File f = R::pef();
-    patchEntry(f, pefIfd2(f), 513, 8, uint32_t(f.bytes.size() + 4096), false);
+    TiffPatch p(f.bytes);
+    p.setValue(p.next(p.next(p.firstDirectory())), 513, uint32_t(f.bytes.size() + 4096));
     return f;
 }
 
 File rafPreviewPastTheRawEnd()
 {
     File f = R::raf();
-    put32(f.bytes, 84, uint32_t(f.bytes.size() - 100), false);
+    TiffPatch(f.bytes, false).setU32(84, uint32_t(f.bytes.size() - 100));
     return f;
 }
 
 File crwJpegPastTheHeap()
 {
     File f = R::crw(true, 0x110000);
-    size_t second = 26 + get32(f.bytes, f.bytes.size() - 4, true) + 2 + 10;
-    put32(f.bytes, second + 6, uint32_t(f.bytes.size()), true);
+    TiffPatch(f.bytes, true).setU32(R::crwSecondEntry(f.bytes, true) + 6, uint32_t(f.bytes.size()));
     return f;
 }
 
 File dngPreviewPastTheFile()
 {
     File f = R::dng("Vyn", "Vyn DNG");
-    uint32_t ifd0 = get32(f.bytes, 4, true);
-    uint32_t array = get32(f.bytes, entryOf(f.bytes, ifd0, 330, true) + 8, true);
-    patchEntry(f, get32(f.bytes, array + 4, true), 273, 8, uint32_t(f.bytes.size() + 8192), true);
+    TiffPatch p(f.bytes);
+    uint32_t previewSub = p.u32(p.value(p.firstDirectory(), 330) + 4);
+    p.setValue(previewSub, 273, uint32_t(f.bytes.size() + 8192));
     return f;
 }
 
@@ -277,7 +197,8 @@ constexpr uint64_t kBeyondPefBound = uint64_t(0x9600008) * 512;
 INSTANTIATE_TEST_SUITE_P(CountsPastTheBytesRead, CameraRawDamageTest,
     ::testing::Values(
         // IFD0 straddles the first 64 KB: its entries are read whole.
-        DamageCase{"dng_ifd0_across_the_window", "DngFileCheck", dngIfd0AcrossTheWindow, kAt, sizePlus(512), true},
+        DamageCase{"dng_ifd0_across_the_window", "DngFileCheck",
+            [] { return R::dng("Vyn", "Vyn DNG", false, 65536 - 60); }, kAt, sizePlus(512), true},
         DamageCase{"arw_strip_counts_past_the_file", "ArwFileCheck", arwStripCountsPastTheFile, kAt,
             [](const File& f) { return f.bytes.size() - 6000; }, true},
         DamageCase{"dcr_subifd_array_past_the_file", "DcrFileCheck", dcrSubIfdArrayPastTheFile, kAt, nothing,
@@ -290,12 +211,15 @@ INSTANTIATE_TEST_SUITE_P(CountsPastTheBytesRead, CameraRawDamageTest,
 
 INSTANTIATE_TEST_SUITE_P(OffsetsPastTheFile, CameraRawDamageTest,
     ::testing::Values(
-        DamageCase{"sr2_subifd_past_the_file", "Sr2FileCheck", sr2SubIfdPastTheFile, kAt, nothing, false},
+        DamageCase{"sr2_subifd_past_the_file", "Sr2FileCheck", [] { return withIfd0Value(R::sr2(), 330, 0x100000); },
+            kAt, nothing, false},
         // A strip past the file is taken at its word, within the cap.
-        DamageCase{"kdc_strip_past_the_file", "KdcFileCheck", kdcStripPastTheFile, kAt,
+        DamageCase{"kdc_strip_past_the_file", "KdcFileCheck",
+            [] { return withIfd0Value(R::kdc(true), 273, 10 << 20); }, kAt,
             [](const File&) -> uint64_t { return (10 << 20) + 6000 + 512; }, false},
         DamageCase{"dng_subifd_past_the_cap", "DngFileCheck", dngSubIfdPastTheCap, kAt, nothing, false},
-        DamageCase{"arw_subifd_past_the_cap", "ArwFileCheck", arwSubIfdPastTheCap, kAt, nothing, false},
+        DamageCase{"arw_subifd_past_the_cap", "ArwFileCheck",
+            [] { return withIfd0Value(R::arw(), 330, 0x6400001); }, kAt, nothing, false},
         DamageCase{"raf_raw_length_wrapping", "RafFileCheck", rafRawLengthWrapping, kAt, nothing, false},
         DamageCase{"mrw_pixels_past_32_bits", "MrwFileCheck", mrwPixelsPast32Bits, kAt, nothing, false}),
     [](const auto& info) { return std::string(info.param.name); });

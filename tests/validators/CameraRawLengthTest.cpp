@@ -3,6 +3,7 @@
 #include "ExternalTool.h"
 #include "RawCameraFiles.h"
 #include "TiffBuilder.h"
+#include "TiffPatch.h"
 #include "ValidatorTest.h"
 
 #include <fstream>
@@ -13,6 +14,7 @@ namespace {
 
 using B = TiffBuilder;
 using File = RawCameraFiles::File;
+using R = RawCameraFiles;
 
 enum class Report {
     // Flag, sector, offset in the sector and size name the file's preview.
@@ -48,67 +50,29 @@ std::function<std::optional<uint64_t>(const File&)> exactly(std::optional<uint64
     return [n](const File&) { return n; };
 }
 
-void put32(std::vector<uint8_t>& f, size_t at, uint32_t v, bool littleEndian)
-{
-    for (int k = 0; k < 4; ++k)
-        f.at(at + size_t(k)) = uint8_t(v >> (littleEndian ? 8 * k : 24 - 8 * k));
-}
-
-// The entries the test files share: the image size and a subfile type.
-void imageSize(B& b, int dir, uint32_t subfileType)
-{
-    b.numbers(dir, 254, B::kLong, {subfileType});
-    b.numbers(dir, 256, B::kLong, {160});
-    b.numbers(dir, 257, B::kLong, {120});
-}
-
-void names(B& b, int dir, const char* make, const char* model)
-{
-    b.text(dir, 271, make);
-    b.text(dir, 272, model);
-}
-
-void jpegEntries(B& b, int dir, int block, uint32_t size)
-{
-    b.words(dir, 513, B::kLong, {B::offsetOfBlock(block)});
-    b.numbers(dir, 514, B::kLong, {size});
-}
-
 File built(const B& b, int previewBlock = -1, uint64_t previewSize = 0)
 {
     return {b.build(), previewBlock < 0 ? 0 : b.offsetOfBlockAt(previewBlock), previewSize};
 }
 
-// An A700 whose preview is stored 100 bytes after the raw data.
-File arwPreviewAfterRaw()
+// An A700 whose 514 says previewLength, with the preview stored before the raw data or 100
+// bytes after it.
+File arwPreview(bool afterRaw, uint32_t previewLength)
 {
     B b;
     int ifd0 = b.directory();
     int sub = b.directory();
-    imageSize(b, ifd0, 1);
-    names(b, ifd0, "SONY", "DSLR-A700");
+    int pv = afterRaw ? -1 : b.block(RawCameraFiles::preview(2886));
+    R::imageSize(b, ifd0, 1);
+    R::cameraNames(b, ifd0, "SONY", "DSLR-A700");
     b.subDirectories(ifd0, {sub});
-    imageSize(b, sub, 0);
+    R::imageSize(b, sub, 0);
     b.strips(sub, {6000});
-    b.block(std::vector<uint8_t>(100, 0));
-    int pv = b.block(RawCameraFiles::preview(2886));
-    jpegEntries(b, ifd0, pv, 3000);
-    return built(b, pv, 3000);
-}
-
-// An A700 whose preview, before the raw data, has a 514 of previewLength.
-File arwPreviewLength(uint32_t previewLength)
-{
-    B b;
-    int ifd0 = b.directory();
-    int sub = b.directory();
-    int pv = b.block(RawCameraFiles::preview(2886));
-    imageSize(b, ifd0, 1);
-    names(b, ifd0, "SONY", "DSLR-A700");
-    b.subDirectories(ifd0, {sub});
-    jpegEntries(b, ifd0, pv, previewLength);
-    imageSize(b, sub, 0);
-    b.strips(sub, {6000});
+    if (afterRaw) {
+        b.block(std::vector<uint8_t>(100, 0));
+        pv = b.block(RawCameraFiles::preview(2886));
+    }
+    R::jpegEntries(b, ifd0, pv, previewLength);
     return built(b, pv, 3000);
 }
 
@@ -121,10 +85,10 @@ File arwA100EndBeforeIfd0()
     int ifd0 = b.directory();
     int pv = b.block(RawCameraFiles::preview(2886));
     int privateData = b.block(std::vector<uint8_t>(152, 0));
-    imageSize(b, ifd0, 1);
-    names(b, ifd0, "SONY", "DSLR-A100");
+    R::imageSize(b, ifd0, 1);
+    R::cameraNames(b, ifd0, "SONY", "DSLR-A100");
     b.numbers(ifd0, 330, B::kLong, {200});
-    jpegEntries(b, ifd0, pv, 3000);
+    R::jpegEntries(b, ifd0, pv, 3000);
     b.raw(ifd0, 50740, B::kByte, 152, B::offsetOfBlock(privateData));
     return built(b, pv, 3000);
 }
@@ -135,12 +99,12 @@ File sr2WithPreview(size_t previewBytes)
     int ifd0 = b.directory();
     int sub = b.directory();
     int pv = b.block(RawCameraFiles::preview(previewBytes - 114));
-    imageSize(b, ifd0, 1);
-    names(b, ifd0, "SONY", "DSC-R1");
+    R::imageSize(b, ifd0, 1);
+    R::cameraNames(b, ifd0, "SONY", "DSC-R1");
     b.subDirectories(ifd0, {sub});
-    imageSize(b, sub, 0);
+    R::imageSize(b, sub, 0);
     b.strips(sub, {6000});
-    jpegEntries(b, sub, pv, uint32_t(previewBytes));
+    R::jpegEntries(b, sub, pv, uint32_t(previewBytes));
     return built(b, pv, previewBytes);
 }
 
@@ -152,7 +116,7 @@ File sr2StripEndingAtIfd0()
     int ifd0 = b.directory();
     int sub = b.directory();
     b.numbers(ifd0, 254, B::kLong, {1});
-    names(b, ifd0, "SONY", "DSC-R1");
+    R::cameraNames(b, ifd0, "SONY", "DSC-R1");
     b.subDirectories(ifd0, {sub});
     b.numbers(sub, 254, B::kLong, {0});
     b.numbers(sub, 273, B::kLong, {100});
@@ -166,10 +130,10 @@ File kodakStrips(const char* model, int strips)
     B b;
     int ifd0 = b.directory();
     int sub = b.directory();
-    imageSize(b, ifd0, 1);
-    names(b, ifd0, "Eastman Kodak Company", model);
+    R::imageSize(b, ifd0, 1);
+    R::cameraNames(b, ifd0, "Eastman Kodak Company", model);
     b.subDirectories(ifd0, {sub});
-    imageSize(b, sub, 0);
+    R::imageSize(b, sub, 0);
     b.strips(sub, std::vector<uint32_t>(size_t(strips), 200));
     return built(b);
 }
@@ -179,12 +143,12 @@ File dcrSubDirectories(int count)
 {
     B b;
     int ifd0 = b.directory();
-    imageSize(b, ifd0, 1);
-    names(b, ifd0, "Eastman Kodak Company", "DCS Pro 14N");
+    R::imageSize(b, ifd0, 1);
+    R::cameraNames(b, ifd0, "Eastman Kodak Company", "DCS Pro 14N");
     std::vector<int> subs;
     for (int k = 0; k < count; ++k) {
         subs.push_back(b.directory());
-        imageSize(b, subs.back(), 0);
+        R::imageSize(b, subs.back(), 0);
     }
     // The second SubIFD's strip is stored last: the furthest end, though not the last seen.
     b.strips(subs[0], {1000});
@@ -201,61 +165,23 @@ File dcrTwoPrivateTags()
     B b;
     int ifd0 = b.directory();
     int sub = b.directory();
-    imageSize(b, ifd0, 1);
-    names(b, ifd0, "Eastman Kodak Company", "DCS Pro 14N");
+    R::imageSize(b, ifd0, 1);
+    R::cameraNames(b, ifd0, "Eastman Kodak Company", "DCS Pro 14N");
     b.subDirectories(ifd0, {sub});
-    imageSize(b, sub, 0);
+    R::imageSize(b, sub, 0);
     b.strips(sub, {6000});
     b.raw(sub, 65001, B::kLong, 50000, B::number(0));
     b.raw(sub, 65001, B::kLong, 50000, B::number(0));
     return built(b);
 }
 
-// A PEF whose larger preview comes first in the chain (IFD0), the smaller in IFD2.
-File pefLargerPreviewFirst()
-{
-    B b(false);
-    int ifd0 = b.directory();
-    int ifd1 = b.directory();
-    int ifd2 = b.directory();
-    b.chain(ifd0, ifd1);
-    b.chain(ifd1, ifd2);
-    int pv = b.block(RawCameraFiles::preview(2886));
-    int thumb = b.block(RawCameraFiles::preview(200));
-    b.numbers(ifd0, 256, B::kLong, {160});
-    names(b, ifd0, "PENTAX Corporation", "PENTAX K10D");
-    jpegEntries(b, ifd0, pv, 3000);
-    imageSize(b, ifd1, 0);
-    b.strips(ifd1, {6000});
-    b.numbers(ifd2, 254, B::kLong, {1});
-    jpegEntries(b, ifd2, thumb, 314);
-    return built(b, pv, 3000);
-}
-
-uint32_t get32(const std::vector<uint8_t>& f, size_t at, bool littleEndian)
-{
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-        v |= uint32_t(f.at(at + size_t(k))) << (littleEndian ? 8 * k : 24 - 8 * k);
-    return v;
-}
-
-// Where the next-directory offset of the directory at offset lies.
-size_t nextField(const std::vector<uint8_t>& f, uint32_t directory, bool littleEndian)
-{
-    uint32_t count =
-        littleEndian ? f.at(directory) | f.at(directory + 1) << 8 : f.at(directory) << 8 | f.at(directory + 1);
-    return directory + 2 + 12 * count;
-}
-
 // The PEF with IFD2's next offset pointing back at IFD0.
 File pefLoopingChain()
 {
     File f = RawCameraFiles::pef();
-    uint32_t ifd0 = get32(f.bytes, 4, false);
-    uint32_t ifd1 = get32(f.bytes, nextField(f.bytes, ifd0, false), false);
-    uint32_t ifd2 = get32(f.bytes, nextField(f.bytes, ifd1, false), false);
-    put32(f.bytes, nextField(f.bytes, ifd2, false), ifd0, false);
+    TiffPatch p(f.bytes);
+    uint32_t ifd0 = p.firstDirectory();
+    p.setU32(p.nextField(p.next(p.next(ifd0))), ifd0);
     return f;
 }
 
@@ -289,49 +215,43 @@ File dngSubDirectories(int count, bool previewArray = false)
     std::vector<int> subs;
     for (int k = 0; k < count; ++k)
         subs.push_back(b.directory());
-    imageSize(b, ifd0, 1);
-    names(b, ifd0, "Vyn", "Vyn DNG");
+    R::imageSize(b, ifd0, 1);
+    R::cameraNames(b, ifd0, "Vyn", "Vyn DNG");
     b.subDirectories(ifd0, subs);
     b.numbers(ifd0, 50706, B::kByte, {1, 4, 0, 0});
     int pv = -1;
     uint64_t previewSize = 0;
     if (count > 1 && previewArray) {
-        imageSize(b, subs[1], 1);
+        R::imageSize(b, subs[1], 1);
         b.strips(subs[1], {500, 1024});
     }
-    imageSize(b, subs[0], 0);
+    R::imageSize(b, subs[0], 0);
     b.strips(subs[0], {6000});
     if (count > 1 && !previewArray) {
         auto jpeg = RawCameraFiles::preview(2886);
         pv = b.block(jpeg);
         previewSize = jpeg.size();
-        imageSize(b, subs[1], 1);
+        R::imageSize(b, subs[1], 1);
         b.words(subs[1], 273, B::kLong, {B::offsetOfBlock(pv)});
         b.numbers(subs[1], 279, B::kLong, {uint32_t(jpeg.size())});
     }
     for (int k = 2; k < count; ++k)
-        imageSize(b, subs[size_t(k)], 1);
+        R::imageSize(b, subs[size_t(k)], 1);
     return built(b, pv, previewSize);
-}
-
-// Offsets in a CRW of the root directory's second entry.
-size_t crwSecondEntry(const File& f, bool littleEndian)
-{
-    return 26 + get32(f.bytes, f.bytes.size() - 4, littleEndian) + 2 + 10;
 }
 
 // A little-endian CRW whose preview entry says size.
 File crwPreviewSize(uint32_t size)
 {
     File f = RawCameraFiles::crw(true, 0x110000);
-    put32(f.bytes, crwSecondEntry(f, true) + 2, size, true);
+    TiffPatch(f.bytes, true).setU32(R::crwSecondEntry(f.bytes, true) + 2, size);
     return f;
 }
 
 File crwSecondEntryTag(uint16_t tag)
 {
     File f = RawCameraFiles::crw(true, 0x110000);
-    size_t at = crwSecondEntry(f, true);
+    size_t at = R::crwSecondEntry(f.bytes, true);
     f.bytes[at] = uint8_t(tag);
     f.bytes[at + 1] = uint8_t(tag >> 8);
     return f;
@@ -347,7 +267,7 @@ File crwPreviewWithoutStartOfImage()
 File rafField(size_t at, uint32_t value)
 {
     File f = RawCameraFiles::raf();
-    put32(f.bytes, at, value, false);
+    TiffPatch(f.bytes, false).setU32(at, value);
     return f;
 }
 
@@ -359,7 +279,7 @@ File mrwPrdSixth()
     for (int k = 0; k < 5; ++k)
         f.insert(f.end(), {0, 'P', 'A', 'D', 0, 0, 0, 4, 0, 0, 0, 0});
     f.insert(f.end(), good.bytes.begin() + 8, good.bytes.end());
-    put32(f, 4, get32(good.bytes, 4, false) + 5 * 12, false);
+    TiffPatch(f, false).setU32(4, TiffPatch(good.bytes, false).u32(4) + 5 * 12);
     return {f};
 }
 
@@ -368,7 +288,7 @@ File mrwHeaderOnly()
 {
     File f = RawCameraFiles::mrw(2000, 3000, 'Y');
     f.bytes.resize(0x200 + 8);
-    put32(f.bytes, 4, 0x200, false);
+    TiffPatch(f.bytes, false).setU32(4, 0x200);
     return f;
 }
 
@@ -409,8 +329,6 @@ TEST_P(CameraRawLengthTest, SizesTheFileAndReportsItsPreview)
     EXPECT_TRUE(controller.alerts().empty());
 }
 
-using R = RawCameraFiles;
-
 INSTANTIATE_TEST_SUITE_P(Sony, CameraRawLengthTest,
     ::testing::Values(
         // The raw strip ends the file; nothing is added.
@@ -421,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(Sony, CameraRawLengthTest,
             Report::Preview},
         LengthCase{"arw_a100", "ArwFileCheck", [] { return R::arwA100(); }, sizePlus(0), Report::Preview},
         // A preview past the raw data is withdrawn, and the entries after 513 are not read.
-        LengthCase{"arw_preview_past_the_raw_data", "ArwFileCheck", arwPreviewAfterRaw,
+        LengthCase{"arw_preview_past_the_raw_data", "ArwFileCheck", [] { return arwPreview(true, 3000); },
             [](const File& f) { return f.bytes.size() - 3100; }, Report::None},
-        LengthCase{"arw_preview_length_of_8_mib", "ArwFileCheck", [] { return arwPreviewLength(8 << 20); },
+        LengthCase{"arw_preview_length_of_8_mib", "ArwFileCheck", [] { return arwPreview(false, 8 << 20); },
             sizePlus(0), Report::Preview, 7340032},
         LengthCase{"arw_a100_end_below_ifd0", "ArwFileCheck", arwA100EndBeforeIfd0, exactly(4096 + 12 * 9),
             Report::SizeOnly},
@@ -466,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(PentaxAndDng, CameraRawLengthTest,
     ::testing::Values(
         // The raw strip's end plus the larger preview, stored after it.
         LengthCase{"pef", "PefFileCheck", [] { return R::pef(); }, sizePlus(512), Report::Preview},
-        LengthCase{"pef_larger_preview_first", "PefFileCheck", pefLargerPreviewFirst, sizePlus(3000 + 512),
+        LengthCase{"pef_larger_preview_first", "PefFileCheck", [] { return R::pef("PENTAX K10D", true); }, sizePlus(3000 + 512),
             Report::Preview},
         LengthCase{"pef_chain_pointing_back", "PefFileCheck", pefLoopingChain, sizePlus(512), Report::Preview},
         LengthCase{"dng", "DngFileCheck", [] { return R::dng("Vyn", "Vyn DNG"); }, sizePlus(512), Report::Preview},
@@ -626,9 +544,9 @@ TEST_F(ValidatorTest, APefChainOfSevenDirectoriesIsNotSized)
         }
         b.numbers(dirs[0], 256, B::kLong, {160});
         b.numbers(dirs[0], 257, B::kLong, {120});
-        names(b, dirs[0], "PENTAX Corporation", "PENTAX K10D");
+        R::cameraNames(b, dirs[0], "PENTAX Corporation", "PENTAX K10D");
         for (int d = 1; d < directories; ++d) {
-            imageSize(b, dirs[size_t(d)], 0);
+            R::imageSize(b, dirs[size_t(d)], 0);
             b.strips(dirs[size_t(d)], {1000});
         }
         return b.build();

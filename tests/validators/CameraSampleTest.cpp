@@ -1,9 +1,12 @@
 // Files written by cameras and image programs (the shared media samples): which camera the
-// analysis of each TIFF-family profile finds, and the length of the TIFF image.
+// analysis of each TIFF-family profile finds, the length of the TIFF image and those of the
+// RAW files.
 #include "CameraAnalysis.h"
 #include "FixtureFiles.h"
 #include "ReadVolume.h"
 #include "ValidatorTest.h"
+
+#include <functional>
 
 namespace {
 
@@ -30,10 +33,38 @@ void PrintTo(const SampleCase& c, std::ostream* os)
 
 class MediaSampleTest : public ValidatorTest {
 protected:
+    struct Row {
+        CameraProfile (*profile)();
+        Verdict expected;
+    };
+
     std::vector<uint8_t> sample(const std::string& name)
     {
         auto path = FixtureFiles::unzip("media-samples.zip", "media-samples/" + name, dir.path());
         return path.empty() ? std::vector<uint8_t>{} : FixtureFiles::readAll(path);
+    }
+
+    // Each row's profile analyses the sample at kFileOffset of a disk; check looks further
+    // at each analysis.
+    void analyseEach(const std::string& name, std::initializer_list<Row> rows,
+        const std::function<void(const CameraAnalysis&)>& check = {})
+    {
+        auto file = sample(name);
+        ASSERT_FALSE(file.empty()) << name;
+        DiskImage image(0);
+        image.put(kFileOffset, file);
+        std::string path = image.write(dir, "disk.img");
+        ReadVolume reader;
+        for (const Row& r : rows) {
+            ScanContext context(512);
+            CameraAnalysis analysis(r.profile(), reader, path, context);
+            SCOPED_TRACE(TiffFamily::className(analysis.profile().member));
+            EXPECT_EQ(analysis.analyse(image.header(kFileOffset), kFileOffset / 512), r.expected.answer);
+            EXPECT_EQ(TiffFamily::which(context, kAllFlags), r.expected.flags);
+            if (check)
+                check(analysis);
+        }
+        EXPECT_TRUE(controller.alerts().empty());
     }
 };
 
@@ -42,29 +73,15 @@ class CameraSampleTest : public MediaSampleTest, public ::testing::WithParamInte
 TEST_P(CameraSampleTest, IsIdentifiedByEachProfile)
 {
     const SampleCase& c = GetParam();
-    auto file = sample(c.file);
-    ASSERT_FALSE(file.empty()) << c.file;
-    DiskImage image(0);
-    image.put(kFileOffset, file);
-    std::string path = image.write(dir, "disk.img");
-    ReadVolume reader;
-    struct Row {
-        CameraProfile (*profile)();
-        Verdict expected;
-    };
-    for (const Row& r : {Row{CameraProfile::arw, c.arw}, Row{CameraProfile::sr2, c.sr2}, Row{CameraProfile::kdc, c.kdc},
-             Row{CameraProfile::k25, c.k25}, Row{CameraProfile::dcr, c.dcr}, Row{CameraProfile::tiff, c.tiff}}) {
-        ScanContext context(512);
-        CameraAnalysis analysis(r.profile(), reader, path, context);
-        SCOPED_TRACE(TiffFamily::className(analysis.profile().member));
-        EXPECT_EQ(analysis.analyse(image.header(kFileOffset), kFileOffset / 512), r.expected.answer);
-        EXPECT_EQ(TiffFamily::which(context, kAllFlags), r.expected.flags);
-        if (analysis.profile().member == TiffFamilyMember::Arw) {
-            EXPECT_EQ(analysis.makeText(), c.make);
-            EXPECT_EQ(analysis.modelText(), c.model);
-        }
-    }
-    EXPECT_TRUE(controller.alerts().empty());
+    analyseEach(c.file,
+        {Row{CameraProfile::arw, c.arw}, Row{CameraProfile::sr2, c.sr2}, Row{CameraProfile::kdc, c.kdc},
+            Row{CameraProfile::k25, c.k25}, Row{CameraProfile::dcr, c.dcr}, Row{CameraProfile::tiff, c.tiff}},
+        [&](const CameraAnalysis& analysis) {
+            if (analysis.profile().member == TiffFamilyMember::Arw) {
+                EXPECT_EQ(analysis.makeText(), c.make);
+                EXPECT_EQ(analysis.modelText(), c.model);
+            }
+        });
 }
 
 constexpr Verdict kNo{false, 0};
@@ -130,22 +147,7 @@ class PentaxDngSampleTest : public MediaSampleTest, public ::testing::WithParamI
 
 TEST_P(PentaxDngSampleTest, IsIdentifiedByThePefAndDngProfiles)
 {
-    const PentaxDngSampleCase& c = GetParam();
-    auto file = sample(c.file);
-    ASSERT_FALSE(file.empty()) << c.file;
-    DiskImage image(0);
-    image.put(kFileOffset, file);
-    std::string path = image.write(dir, "disk.img");
-    ReadVolume reader;
-    using Profile = CameraProfile (*)();
-    for (auto [profile, expected] :
-        {std::pair<Profile, Verdict>{CameraProfile::pef, c.pef}, {CameraProfile::dng, c.dng}}) {
-        ScanContext context(512);
-        CameraAnalysis analysis(profile(), reader, path, context);
-        SCOPED_TRACE(TiffFamily::className(analysis.profile().member));
-        EXPECT_EQ(analysis.analyse(image.header(kFileOffset), kFileOffset / 512), expected.answer);
-        EXPECT_EQ(TiffFamily::which(context, kAllFlags), expected.flags);
-    }
+    analyseEach(GetParam().file, {Row{CameraProfile::pef, GetParam().pef}, Row{CameraProfile::dng, GetParam().dng}});
 }
 
 std::string sampleName(const std::string& file)
