@@ -384,8 +384,9 @@ INSTANTIATE_TEST_SUITE_P(PentaxAndDng, CameraRawLengthTest,
     ::testing::Values(
         // The raw strip's end plus the larger preview, stored after it.
         LengthCase{"pef", "PefFileCheck", [] { return R::pef(); }, sizePlus(512), Report::Preview},
-        LengthCase{"pef_larger_preview_first", "PefFileCheck", [] { return R::pef("PENTAX K10D", true); }, sizePlus(3000 + 512),
-            Report::Preview},
+        // Two previews: the larger is reported and counted once, though it lies before the raw end.
+        LengthCase{"pef_larger_preview_first", "PefFileCheck", [] { return R::pef("PENTAX K10D", true); },
+            sizePlus(3000 + 512), Report::Preview},
         LengthCase{"pef_chain_pointing_back", "PefFileCheck", pefLoopingChain, sizePlus(512), Report::Preview},
         LengthCase{"dng", "DngFileCheck", [] { return R::dng("Vyn", "Vyn DNG"); }, sizePlus(512), Report::Preview},
         LengthCase{"dng_canon", "DngFileCheck", [] { return R::dng("Canon", "Canon EOS 350D DIGITAL"); },
