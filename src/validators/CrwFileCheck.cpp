@@ -51,12 +51,14 @@ CrwFileCheck::CrwFileCheck(std::string path, ScanContext& context) : mountPath(s
 
 bool CrwFileCheck::isFile(FileHeader header, uint64_t)
 {
-    for (TiffFamilyMember member : kAnalysingMembers)
-        if (TiffFamily::selected(context_, member))
-            return context_.bCanonCrwFileFound;
+    // The analysis sets the CIFF flag only for this mark, so without it the answer is no
+    // either way.
     ByteView bytes(header);
     if (!bytes.matches(6, "HEAPCCDR"))
         return false;
+    for (TiffFamilyMember member : kAnalysingMembers)
+        if (TiffFamily::selected(context_, member))
+            return context_.bCanonCrwFileFound;
     if (bytes.matches(0, "II")) {
         context_.bLittleEndianFile = true;
         context_.bBigEndianFile = false;
