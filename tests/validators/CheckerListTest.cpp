@@ -225,7 +225,8 @@ TEST_F(CheckerListTest, MakesTheSelectedBuiltClassesAndMarksTheFamilyMembers)
     EXPECT_FALSE(context.bArwSelected || context.bNikonSelected);
 }
 
-// A member whose length computation is not built here: its header test is the real one.
+// A stand-in member: the real header test and a fixed length, so that the selection cases
+// need no file each member can size.
 class Member : public FileCheck {
 public:
     Member(CameraProfile profile, ScanContext& context) : analysis_(std::move(profile), reader_, kPath, context) {}
