@@ -117,6 +117,25 @@ CameraProfile kodakOrSony(TiffFamilyMember member, CameraProfile::TextReading mo
     return p;
 }
 
+// The PENTAX and DNG forms: the Make alone, 8 characters up to 0x9600000, and the fullest
+// Make names. (Their OLYMPUS name sets no raw mark, which changes nothing: a header that
+// it matches has no TIFF magic for the plain-TIFF test.) pef: the PENTAX rule keeps the
+// PEF flag, and a DNG tag answers no.
+CameraProfile pentaxOrDng(TiffFamilyMember member, bool pef)
+{
+    CameraProfile p;
+    p.member = member;
+    p.clearedAtStart = CanonCr2Found | CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound
+        | RawPanasonicFound | TiffFound | (pef ? TiffFlags(PentaxPefFound) : 0);
+    p.make = {true, kOffsetCap, 8, false, true};
+    p.makerRows = fullestMakerRows(Then::Continue);
+    p.pentax = {true, pef};
+    p.dngStopSets = PentaxDngFound;
+    p.dngStopAnswer = !pef;
+    p.answer = TiffFamily::foundFlag(member);
+    return finished(p);
+}
+
 } // namespace
 
 CameraProfile CameraProfile::arw()
@@ -182,6 +201,16 @@ CameraProfile CameraProfile::dcr()
     return finished(p);
 }
 
+CameraProfile CameraProfile::pef()
+{
+    return pentaxOrDng(TiffFamilyMember::Pef, true);
+}
+
+CameraProfile CameraProfile::dng()
+{
+    return pentaxOrDng(TiffFamilyMember::Dng, false);
+}
+
 // The CR2 and NEF forms read the Make alone, 7 characters of it, and give their lists of
 // what the DNG stop and the plain-TIFF test clear as they stand.
 CameraProfile CameraProfile::cr2()
@@ -210,6 +239,21 @@ CameraProfile CameraProfile::nef()
     p.plainTiffClears = CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound | ThreefrFound;
     p.answer = NikonNefFound;
     return p;
+}
+
+CameraProfile CameraProfile::tiff()
+{
+    CameraProfile p;
+    p.member = TiffFamilyMember::Tiff;
+    p.clearedFirst = RawTiffFound;
+    p.clearedAtStart = CanonCrwFound | LeicaFound | OlympusOrfFound | RawPanasonicFound;
+    p.make = {true, kOffsetCap, 8, false, true};
+    p.makerRows = fullestMakerRows(Then::Continue);
+    p.makerRows[0].sets = 0;
+    std::erase_if(p.makerRows, [](const Row& row) { return row.name == "NIKON"; });
+    p.plainTiffAnswer = true;
+    p.answer = TiffFound;
+    return finished(p);
 }
 
 CameraProfile CameraProfile::orf()
@@ -257,19 +301,4 @@ CameraProfile CameraProfile::threefr()
     p.dngStopClears = CanonCrwFound | ThreefrFound;
     p.clearedWithoutRawMark = ThreefrFound;
     return p;
-}
-
-CameraProfile CameraProfile::tiff()
-{
-    CameraProfile p;
-    p.member = TiffFamilyMember::Tiff;
-    p.clearedFirst = RawTiffFound;
-    p.clearedAtStart = CanonCrwFound | LeicaFound | OlympusOrfFound | RawPanasonicFound;
-    p.make = {true, kOffsetCap, 8, false, true};
-    p.makerRows = fullestMakerRows(Then::Continue);
-    p.makerRows[0].sets = 0;
-    std::erase_if(p.makerRows, [](const Row& row) { return row.name == "NIKON"; });
-    p.plainTiffAnswer = true;
-    p.answer = TiffFound;
-    return finished(p);
 }

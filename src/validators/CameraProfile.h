@@ -106,17 +106,18 @@ struct CameraProfile {
     // Cleared after the entries when nothing marked the candidate RAW (before the answer).
     TiffFlags clearedWithoutRawMark = 0;
 
-    static CameraProfile cr2();
-    static CameraProfile nef();
-    static CameraProfile orf();
-    static CameraProfile rawPanasonic();
-    static CameraProfile leica();
-    static CameraProfile threefr();
-
     static CameraProfile arw();
     static CameraProfile sr2();
     static CameraProfile kdc();
     static CameraProfile k25();
     static CameraProfile dcr();
+    static CameraProfile pef();
+    static CameraProfile dng();
+    static CameraProfile cr2();
+    static CameraProfile nef();
     static CameraProfile tiff();
+    static CameraProfile orf();
+    static CameraProfile rawPanasonic();
+    static CameraProfile leica();
+    static CameraProfile threefr();
 };

@@ -1,6 +1,6 @@
 #include "CameraTiffFiles.h"
 #include "InMemoryDevice.h"
-#include "MakerRawFiles.h"
+#include "RawCameraFiles.h"
 #include "MediaFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
@@ -82,16 +82,26 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"M4aFileCheck", MediaFiles::isoMedia("M4A ", 100)},
     {"M4bFileCheck", MediaFiles::isoMedia("M4B ", 100)},
     {"M4vFileCheck", MediaFiles::isoMedia("M4V ", 100)},
-    {"X3fFileCheck", MakerRawFiles::x3f().bytes},
-    {"Cr2FileCheck", MakerRawFiles::cr2(true).bytes},
-    {"NefFileCheck", MakerRawFiles::nef(true).bytes},
-    {"OrfFileCheck", MakerRawFiles::orf(true, "RO", false).bytes},
-    {"RawPanasonicFileCheck", MakerRawFiles::rw2(true).bytes},
-    {"LeicaFileCheck", MakerRawFiles::rw2(true, "LEICA").bytes},
-    {"ThreefrFileCheck", MakerRawFiles::threefr(true).bytes},
+    {"X3fFileCheck", RawCameraFiles::x3f().bytes},
+    {"Cr2FileCheck", RawCameraFiles::cr2(true).bytes},
+    {"NefFileCheck", RawCameraFiles::nef(true).bytes},
+    {"OrfFileCheck", RawCameraFiles::orf(true, "RO", false).bytes},
+    {"RawPanasonicFileCheck", RawCameraFiles::rw2(true).bytes},
+    {"LeicaFileCheck", RawCameraFiles::rw2(true, "LEICA").bytes},
+    {"ThreefrFileCheck", RawCameraFiles::threefr(true).bytes},
     {"ThreeGpFileCheck", MediaFiles::isoMedia("3gp4", 100)},
     {"ThreeGTwoFileCheck", MediaFiles::isoMedia("3g2a", 100)},
     {"TiffFileCheck", CameraTiffFiles::plain(true, {100})},
+    {"ArwFileCheck", RawCameraFiles::arw().bytes},
+    {"Sr2FileCheck", RawCameraFiles::sr2().bytes},
+    {"KdcFileCheck", RawCameraFiles::kdc(true).bytes},
+    {"K25FileCheck", RawCameraFiles::k25(true).bytes},
+    {"DcrFileCheck", RawCameraFiles::dcr().bytes},
+    {"PefFileCheck", RawCameraFiles::pef().bytes},
+    {"DngFileCheck", RawCameraFiles::dng("Vyn", "Vyn DNG").bytes},
+    {"CrwFileCheck", RawCameraFiles::crw(true, 256).bytes},
+    {"RafFileCheck", RawCameraFiles::raf().bytes},
+    {"MrwFileCheck", RawCameraFiles::mrw(4, 4, 'Y').bytes},
 };
 
 TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)
