@@ -3,8 +3,8 @@
 // With --seeds DIR it writes the seed inputs to DIR/seeds for libFuzzer instead, and
 // leaves DIR/corpus empty for what libFuzzer adds.
 #include "CameraTiffFiles.h"
-#include "RawCameraFiles.h"
 #include "MediaFiles.h"
+#include "RawCameraFiles.h"
 #include "StillImageFiles.h"
 
 #include <cstdint>
@@ -76,10 +76,6 @@ int main(int argc, char** argv)
         CameraTiffFiles::plain(true, {3000}), CameraTiffFiles::plain(false, {100, 200, 300}),
         CameraTiffFiles::camera(CameraTiffFiles::Camera("SONY", "DSC-R1").withSubIFDs()),
         CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3)),
-        RawCameraFiles::cr2(true).bytes, RawCameraFiles::nef(false).bytes, RawCameraFiles::orf(true, "RO", false).bytes,
-        RawCameraFiles::orf(false, "RS", true, 4000).bytes, RawCameraFiles::rw2(true).bytes,
-        RawCameraFiles::rw2(false, "LEICA").bytes, RawCameraFiles::threefr(true).bytes, RawCameraFiles::x3f().bytes,
-        RawCameraFiles::sigmaTiff(false),
         MediaFiles::mp3(200), MediaFiles::mp3(200, 400), MediaFiles::mpegProgram(40, 2000),
         MediaFiles::mpegVideo(64, 48, 30, 3000), MediaFiles::isoMedia("qt  ", 70000),
         MediaFiles::isoAtoms("isom", 80, 1000), MediaFiles::isoMedia("M4A ", 3000), MediaFiles::amr(300, false),
@@ -90,7 +86,10 @@ int main(int argc, char** argv)
         RawCameraFiles::kdc(true).bytes, RawCameraFiles::k25(false).bytes, RawCameraFiles::dcr().bytes,
         RawCameraFiles::pef().bytes, RawCameraFiles::dng("PENTAX Corporation", "PENTAX *ist D").bytes,
         RawCameraFiles::crw(true, 4096).bytes, RawCameraFiles::raf(true).bytes,
-        RawCameraFiles::mrw(40, 60, 'Y').bytes};
+        RawCameraFiles::mrw(40, 60, 'Y').bytes, RawCameraFiles::cr2(true).bytes, RawCameraFiles::nef(false).bytes,
+        RawCameraFiles::orf(true, "RO", false).bytes, RawCameraFiles::orf(false, "RS", true, 4000).bytes,
+        RawCameraFiles::rw2(true).bytes, RawCameraFiles::rw2(false, "LEICA").bytes, RawCameraFiles::threefr(true).bytes,
+        RawCameraFiles::x3f().bytes, RawCameraFiles::sigmaTiff(false)};
     if (argc > 2 && std::string(argv[1]) == "--seeds")
         return writeSeeds(argv[2], seeds);
     long inputs = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;

@@ -22,7 +22,8 @@ using R = RawCameraFiles;
 class CameraRawHandOverTest : public ValidatorTest {
 protected:
     // What a run of the given classes files for the file at kFileOffset.
-    Filed filedByList(const std::vector<uint8_t>& file, uint32_t bytesPerSector, std::span<const std::string_view> classes)
+    Filed filedByList(
+        const std::vector<uint8_t>& file, uint32_t bytesPerSector, std::span<const std::string_view> classes)
     {
         DiskImage image(0);
         image.put(kFileOffset, file);

@@ -1,7 +1,7 @@
 #include "CameraTiffFiles.h"
 #include "InMemoryDevice.h"
-#include "RawCameraFiles.h"
 #include "MediaFiles.h"
+#include "RawCameraFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
 #include "ValidatorRegistry.h"
@@ -82,13 +82,6 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"M4aFileCheck", MediaFiles::isoMedia("M4A ", 100)},
     {"M4bFileCheck", MediaFiles::isoMedia("M4B ", 100)},
     {"M4vFileCheck", MediaFiles::isoMedia("M4V ", 100)},
-    {"X3fFileCheck", RawCameraFiles::x3f().bytes},
-    {"Cr2FileCheck", RawCameraFiles::cr2(true).bytes},
-    {"NefFileCheck", RawCameraFiles::nef(true).bytes},
-    {"OrfFileCheck", RawCameraFiles::orf(true, "RO", false).bytes},
-    {"RawPanasonicFileCheck", RawCameraFiles::rw2(true).bytes},
-    {"LeicaFileCheck", RawCameraFiles::rw2(true, "LEICA").bytes},
-    {"ThreefrFileCheck", RawCameraFiles::threefr(true).bytes},
     {"ThreeGpFileCheck", MediaFiles::isoMedia("3gp4", 100)},
     {"ThreeGTwoFileCheck", MediaFiles::isoMedia("3g2a", 100)},
     {"TiffFileCheck", CameraTiffFiles::plain(true, {100})},
@@ -102,6 +95,13 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"CrwFileCheck", RawCameraFiles::crw(true, 256).bytes},
     {"RafFileCheck", RawCameraFiles::raf().bytes},
     {"MrwFileCheck", RawCameraFiles::mrw(4, 4, 'Y').bytes},
+    {"X3fFileCheck", RawCameraFiles::x3f().bytes},
+    {"Cr2FileCheck", RawCameraFiles::cr2(true).bytes},
+    {"NefFileCheck", RawCameraFiles::nef(true).bytes},
+    {"OrfFileCheck", RawCameraFiles::orf(true, "RO", false).bytes},
+    {"RawPanasonicFileCheck", RawCameraFiles::rw2(true).bytes},
+    {"LeicaFileCheck", RawCameraFiles::rw2(true, "LEICA").bytes},
+    {"ThreefrFileCheck", RawCameraFiles::threefr(true).bytes},
 };
 
 TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)
