@@ -58,13 +58,9 @@ bool CameraAnalysis::analyse(FileHeader header, uint64_t sector)
     make_.clear();
     model_.clear();
     TiffFamily::set(context_, profile_.clearedFirst, false);
-    context_.bLittleEndianFile = false;
-    context_.bBigEndianFile = false;
-    auto littleEndian = TiffReader::littleEndian(header);
+    auto littleEndian = context_.takeByteOrder(header);
     if (!littleEndian)
         return false;
-    context_.bLittleEndianFile = *littleEndian;
-    context_.bBigEndianFile = !*littleEndian;
     TiffFamily::set(context_, profile_.clearedAtStart, false);
     if (ByteView(header).matches(6, "HEAPCCDR")) {
         context_.bCanonCrwFileFound = true;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kDirectoryLowest = 8;
 constexpr uint64_t kLengthCap = 0xC800000;
 constexpr uint32_t kSubCap = 0x9600000;
 constexpr uint32_t kArrayCap = 0x9600000;
@@ -78,21 +77,19 @@ uint64_t NefFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
 {
     if (!context_.bLittleEndianFile && !context_.bBigEndianFile)
         return 0;
-    uint32_t first = TiffReader::firstDirectory(header, context_.bLittleEndianFile);
-    if (first < kDirectoryLowest || first > kLengthCap)
-        return 0;
     ReadWindow window(readDiskFromNefFileCheck, mountPath, context_, sector);
     TiffReader tiff(window, context_.bLittleEndianFile);
-    auto count = tiff.entryCount(first);
-    if (!count || *count < 2 || *count > kMostEntries)
+    auto ifd0 = tiff.sizedFirstDirectory(header);
+    if (!ifd0)
         return 0;
+    auto [first, count] = *ifd0;
     // No preview of an earlier candidate takes part in the comparisons below.
     context_.u64RawJpgFileSize = 0;
     context_.u64RawJpgFileSectorNumber = 0;
-    uint64_t directoryEnd = 12 * uint64_t(*count) + 6;
+    uint64_t directoryEnd = 12 * uint64_t(count) + 6;
 
     std::optional<TiffReader::Entry> subIfds;
-    for (uint32_t i = 0; i < *count && !subIfds; ++i) {
+    for (uint32_t i = 0; i < count && !subIfds; ++i) {
         auto e = tiff.entry(first, i);
         if (!e)
             return 0;

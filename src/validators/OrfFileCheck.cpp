@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kDirectoryLowest = 8;
 constexpr uint64_t kLengthCap = 0xC800000;
 constexpr uint32_t kArrayCap = 0x9600000;
 constexpr uint32_t kMakerNoteCap = 0x9600000;
-constexpr uint16_t kMostEntries = 100;
 constexpr uint64_t kLeastLength = 100;
 constexpr uint64_t kSlack = 512;
 // An "RS" header's raw data lie this much further on.
@@ -48,16 +46,14 @@ uint64_t OrfFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
     if (!context_.bLittleEndianFile && !context_.bBigEndianFile)
         return 0;
     uint64_t length = header[2] == 'R' && header[3] == 'S' ? kRsExtra : 0;
-    uint32_t first = TiffReader::firstDirectory(header, context_.bLittleEndianFile);
-    if (first < kDirectoryLowest || first > kLengthCap)
-        return 0;
     ReadWindow window(readDiskFromOrfFileCheck, mountPath, context_, sector);
     TiffReader tiff(window, context_.bLittleEndianFile);
-    auto count = tiff.entryCount(first);
-    if (!count || *count < 2 || *count > kMostEntries)
+    auto ifd0 = tiff.sizedFirstDirectory(header);
+    if (!ifd0)
         return 0;
+    auto [first, count] = *ifd0;
     uint64_t lastStrip = 0;
-    for (uint32_t i = 0; i < *count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         auto e = tiff.entry(first, i);
         if (!e)
             return 0;
@@ -75,7 +71,7 @@ uint64_t OrfFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
     }
     if (length >= first)
         return inRange(length) ? length + kSlack : 0;
-    uint64_t withDirectory = length + 12 * uint64_t(*count) + 6;
+    uint64_t withDirectory = length + 12 * uint64_t(count) + 6;
     return inRange(withDirectory) ? withDirectory + kSlack : 0;
 }
 

@@ -8,10 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kDirectoryLowest = 8;
 constexpr uint64_t kLengthCap = 0xC800000;
 constexpr uint32_t kArrayCap = 0x9600000;
-constexpr uint16_t kMostEntries = 100;
 constexpr uint64_t kLeastLength = 100;
 constexpr uint64_t kSlack = 512;
 // A preview further into the file than this is not measured.
@@ -29,17 +27,15 @@ uint64_t PanasonicLength::fileSize(
 {
     if (!context.bLittleEndianFile && !context.bBigEndianFile)
         return 0;
-    uint32_t first = TiffReader::firstDirectory(header, context.bLittleEndianFile);
-    if (first < kDirectoryLowest || first > kLengthCap)
-        return 0;
     ReadWindow window(reader, path, context, sector);
     TiffReader tiff(window, context.bLittleEndianFile);
-    auto count = tiff.entryCount(first);
-    if (!count || *count < 2 || *count > kMostEntries)
+    auto ifd0 = tiff.sizedFirstDirectory(header);
+    if (!ifd0)
         return 0;
+    auto [first, count] = *ifd0;
     uint64_t length = 0;
     uint64_t lastStrip = 0;
-    for (uint32_t i = 0; i < *count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         auto e = tiff.entry(first, i);
         if (!e)
             return 0;
@@ -64,7 +60,7 @@ uint64_t PanasonicLength::fileSize(
     }
     if (length > first)
         return withSlack(length);
-    return withSlack(first + 12 * uint64_t(*count) + 6);
+    return withSlack(first + 12 * uint64_t(count) + 6);
 }
 
 uint64_t PanasonicLength::jpegSize(

@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kDirectoryLowest = 8;
 constexpr uint64_t kLengthCap = 0xC800000;
 constexpr uint32_t kSubCap = 0x9600000;
 constexpr uint32_t kArrayCap = 0x9600000;
-constexpr uint16_t kMostEntries = 100;
 constexpr uint64_t kLeastLength = 100;
 // A strip end past this is taken as this much too long.
 constexpr uint64_t kLongestExact = 0x1DFFFFF;
@@ -34,16 +32,14 @@ uint64_t ThreefrFileCheck::fileSizeCalculation(FileHeader header, uint64_t secto
 {
     if (!context_.bLittleEndianFile && !context_.bBigEndianFile)
         return 0;
-    uint32_t first = TiffReader::firstDirectory(header, context_.bLittleEndianFile);
-    if (first < kDirectoryLowest || first > kLengthCap)
-        return 0;
     ReadWindow window(readDiskFromThreefrFileCheck, mountPath, context_, sector);
     TiffReader tiff(window, context_.bLittleEndianFile);
-    auto count = tiff.entryCount(first);
-    if (!count || *count < 2 || *count > kMostEntries)
+    auto ifd0 = tiff.sizedFirstDirectory(header);
+    if (!ifd0)
         return 0;
+    auto [first, count] = *ifd0;
     uint64_t length = 0;
-    for (uint32_t i = 0; i < *count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         auto e = tiff.entry(first, i);
         if (!e)
             return 0;
@@ -73,7 +69,7 @@ uint64_t ThreefrFileCheck::fileSizeCalculation(FileHeader header, uint64_t secto
                 continue;
             }
             uint64_t end = *value + lastStrip;
-            length = end > first ? end : first + 12 * uint64_t(*count) + 8;
+            length = end > first ? end : first + 12 * uint64_t(count) + 8;
             break;
         }
     }

@@ -70,6 +70,17 @@ std::optional<uint32_t> TiffReader::value(uint64_t offset, uint32_t width)
     }
 }
 
+std::optional<TiffReader::Directory> TiffReader::sizedFirstDirectory(FileHeader header)
+{
+    uint32_t first = firstDirectory(header, littleEndian_);
+    if (first < 8 || first > 0xC800000)
+        return std::nullopt;
+    auto count = entryCount(first);
+    if (!count || *count < 2 || *count > 100)
+        return std::nullopt;
+    return Directory{first, *count};
+}
+
 std::optional<TiffReader::Entry> TiffReader::entry(uint64_t directory, uint32_t index)
 {
     uint64_t at = directory + 2 + 12 * uint64_t(index);

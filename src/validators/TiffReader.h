@@ -44,6 +44,14 @@ public:
     std::optional<uint32_t> value(uint64_t offset, uint32_t width);
 
     std::optional<uint16_t> entryCount(uint64_t directory) { return u16(directory); }
+    // The first directory a RAW length walks: its offset (header bytes 4-7) when that lies in
+    // 8 to 0xC800000 and its entry count when that lies in 2 to 100; nullopt otherwise or when
+    // the read fails.
+    struct Directory {
+        uint32_t offset;
+        uint16_t count;
+    };
+    std::optional<Directory> sizedFirstDirectory(FileHeader header);
     std::optional<Entry> entry(uint64_t directory, uint32_t index);
     // The offset of the directory after one of count entries (0 ends the chain).
     std::optional<uint32_t> nextDirectory(uint64_t directory, uint32_t count);

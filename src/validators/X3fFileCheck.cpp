@@ -51,13 +51,9 @@ bool X3fFileCheck::isFile(FileHeader header, uint64_t sector)
 // length and no found flag of the TIFF family.
 bool X3fFileCheck::isSigmaTiff(FileHeader header, uint64_t sector)
 {
-    context_.bLittleEndianFile = false;
-    context_.bBigEndianFile = false;
-    auto littleEndian = TiffReader::littleEndian(header);
+    auto littleEndian = context_.takeByteOrder(header);
     if (!littleEndian)
         return false;
-    context_.bLittleEndianFile = *littleEndian;
-    context_.bBigEndianFile = !*littleEndian;
     if (ByteView(header).matches(6, "HEAPCCDR"))
         return false;
     uint32_t first = TiffReader::firstDirectory(header, *littleEndian);
