@@ -57,9 +57,10 @@ DeviceReads::Status DeviceReads::readSectors(const Request& r, int& error)
 
 bool DeviceReads::isDeviceListed(const std::string& path)
 {
-    if (!appController)
+    ControllerServices* controller = appController;
+    if (!controller)
         return false;
-    return listedIn(appController->driveDictArray(), path) || listedIn(appController->volumeDictArray(), path);
+    return listedIn(controller->driveDictArray(), path) || listedIn(controller->volumeDictArray(), path);
 }
 
 bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow follow)
