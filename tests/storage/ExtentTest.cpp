@@ -26,6 +26,7 @@ private:
 
 UnarchiveResult roundTrip(const Value& root)
 {
+    Extent::registerArchiveClass();
     return KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(root));
 }
 
