@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <plist/plist.h>
 
 #include <cmath>
@@ -629,6 +631,20 @@ TEST_F(KeyedArchiveTest, TruncatedOrFlippedBytesNeverCrash)
         UnarchiveResult r = KeyedUnarchiver::unarchiveObjectWithData(xml.data(), n);
         EXPECT_TRUE(r.ok() || r.root.isNil()) << "XML prefix of " << n;
     }
+}
+
+TEST_F(KeyedArchiveTest, AStringThatIsNoUtf8IsMendedAndArchivesAgainAsItReads)
+{
+    std::vector<uint8_t> bytes = KeyedArchiver::archivedDataWithRootObject(Array::make({"ab-cd"}));
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin("ab-cd"), std::end("ab-cd") - 1);
+    ASSERT_NE(at, bytes.end());
+    at[2] = 0xEC; // a lead byte with nothing after it
+    UnarchiveResult r = KeyedUnarchiver::unarchiveObjectWithData(bytes);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.root.array()->objectAtIndex(0).string(), "ab\xEF\xBF\xBD" "cd");
+    UnarchiveResult again = KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(r.root));
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.root.array()->objectAtIndex(0).string(), r.root.array()->objectAtIndex(0).string());
 }
 
 TEST_F(KeyedArchiveTest, PlistutilReadsOurArchives)

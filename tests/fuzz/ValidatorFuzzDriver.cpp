@@ -1,96 +1,27 @@
-// Runs the fuzz entry over a fixed, seeded series of random and mutated inputs, for
-// compilers without libFuzzer. Usage: validator_fuzz_driver [inputs]
-// With --seeds DIR it writes the seed inputs to DIR/seeds for libFuzzer instead, and
-// leaves DIR/corpus empty for what libFuzzer adds.
+// The validators' fuzz entry driven from still images of each format. Usage: see FuzzDriver.
+#include "FuzzDriver.h"
 #include "StillImageFiles.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <random>
-#include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
-namespace {
-
-// Values that sit on the walks' bounds.
-const uint32_t kEdges[] = {0, 1, 2, 0xFF, 0xFFFF, 0x10000, 65534, 65535, 51404800, 51404801, 0x7FFFFFFF,
-    0x80000000, 0xFFFFFFF0, 0xFFFFFFFF};
-
-std::vector<uint8_t> mutate(std::vector<uint8_t> bytes, std::mt19937_64& rng)
-{
-    auto pick = [&](uint64_t n) { return n ? rng() % n : 0; };
-    int edits = 1 + int(pick(8));
-    for (int e = 0; e < edits && !bytes.empty(); ++e) {
-        size_t at = pick(bytes.size());
-        switch (pick(4)) {
-        case 0:
-            bytes[at] ^= uint8_t(1u << pick(8));
-            break;
-        case 1:
-            bytes[at] = uint8_t(rng());
-            break;
-        case 2: {
-            uint32_t v = kEdges[pick(std::size(kEdges))];
-            for (int k = 0; k < 4 && at + k < bytes.size(); ++k)
-                bytes[at + k] = uint8_t(v >> (8 * (pick(2) ? k : 3 - k)));
-            break;
-        }
-        default:
-            bytes.resize(at + 1);
-            break;
-        }
-    }
-    return bytes;
-}
-
-} // namespace
-
-int writeSeeds(const std::filesystem::path& dir, const std::vector<std::vector<uint8_t>>& seeds)
-{
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "seeds");
-    std::filesystem::create_directories(dir / "corpus");
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        std::ofstream out(dir / "seeds" / ("seed" + std::to_string(i)), std::ios::binary);
-        const char steering[] = {7, 0}; // plant nothing, no extra length
-        out.write(steering, 2);
-        out.write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
-    }
-    return 0;
-}
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::vector<uint8_t>> seeds = {StillImageFiles::bmp(20, 20), StillImageFiles::gif(3000),
-        StillImageFiles::gif(70000), StillImageFiles::jpeg(3000), StillImageFiles::jpeg(70000), StillImageFiles::png(3000),
-        StillImageFiles::png(70000), StillImageFiles::psd(40, 40), StillImageFiles::psd(160, 160)};
-    if (argc > 2 && std::string(argv[1]) == "--seeds")
-        return writeSeeds(argv[2], seeds);
-    long inputs = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
-    std::mt19937_64 rng(0x5EED2026);
-    for (long i = 0; i < inputs; ++i) {
-        std::vector<uint8_t> input;
-        if (i % 4 == 0) {
-            input.resize(1 + rng() % 140000);
-            for (size_t at = 0; at < input.size(); at += 8)
-                for (uint64_t word = rng(), k = at; k < std::min(at + 8, input.size()); ++k, word >>= 8)
-                    input[k] = uint8_t(word);
-        } else {
-            input = mutate(seeds[rng() % seeds.size()], rng);
-            // Plant nothing more than the seed's own magic, most of the time.
-            uint8_t control = uint8_t(rng());
-            if (rng() % 4)
-                control |= 7;
-            input.insert(input.begin(), {control, uint8_t(rng() % 4 ? 0 : rng())});
-        }
-        LLVMFuzzerTestOneInput(input.data(), input.size());
+    // The entry's two steering bytes lead each input: plant nothing, no extra length.
+    const std::vector<uint8_t> steering = {7, 0};
+    FuzzDriver driver;
+    for (auto image : {StillImageFiles::bmp(20, 20), StillImageFiles::gif(3000), StillImageFiles::gif(70000),
+             StillImageFiles::jpeg(3000), StillImageFiles::jpeg(70000), StillImageFiles::png(3000),
+             StillImageFiles::png(70000), StillImageFiles::psd(40, 40), StillImageFiles::psd(160, 160)}) {
+        image.insert(image.begin(), steering.begin(), steering.end());
+        driver.seeds.push_back(std::move(image));
     }
-    std::printf("%ld inputs\n", inputs);
-    return 0;
+    driver.largestRandomInput = 140000;
+    driver.fromSeed = [](const std::vector<uint8_t>& seed, FuzzDriver::Rng& rng) {
+        std::vector<uint8_t> input = FuzzDriver::mutate({seed.begin() + 2, seed.end()}, rng);
+        // Plant nothing more than the seed's own magic, most of the time.
+        uint8_t control = uint8_t(rng());
+        if (rng() % 4)
+            control |= 7;
+        input.insert(input.begin(), {control, uint8_t(rng() % 4 ? 0 : rng())});
+        return input;
+    };
+    return driver.run(argc, argv);
 }

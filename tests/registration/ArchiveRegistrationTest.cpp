@@ -3,39 +3,22 @@
 // sessions without making a disk object first would.
 #include "ArchiveClassRegistry.h"
 #include "ArchivableClasses.h"
-#include "Archivable.h"
 #include "Array.h"
+#include "ForgedRecord.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-// Writes an archive under a class name with the fields it is given, as the real class would.
-class Forged : public Archivable {
-public:
-    Forged(std::string name, std::function<void(KeyedArchiver&)> fields)
-        : name_(std::move(name)), fields_(std::move(fields))
-    {
-    }
-    std::string className() const override { return name_; }
-    void encodeWithCoder(KeyedArchiver& coder) const override { fields_(coder); }
-
-private:
-    std::string name_;
-    std::function<void(KeyedArchiver&)> fields_;
-};
 
 TEST(ArchivableClasses, OneCallAtStartUpMakesTheArchivesOfEveryClassReadable)
 {
-    auto extent = std::make_shared<Forged>("Extent", [](KeyedArchiver& coder) {
+    auto extent = std::make_shared<ForgedRecord>("Extent", [](KeyedArchiver& coder) {
         coder.encodeInt32(5, "startBlock");
         coder.encodeInt32(-2, "blockCount");
     });
-    auto media = std::make_shared<Forged>("DMedia", [](KeyedArchiver& coder) {
+    auto media = std::make_shared<ForgedRecord>("DMedia", [](KeyedArchiver& coder) {
         coder.encodeObject(std::string("/dev/sdz"), "path");
         coder.encodeObject(Value::unsignedInteger(4096), "sizeInSect");
     });
