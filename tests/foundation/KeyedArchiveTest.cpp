@@ -2,6 +2,7 @@
 #include "ArchiveClassRegistry.h"
 #include "Array.h"
 #include "Dict.h"
+#include "FixtureFiles.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "TempDir.h"
@@ -265,8 +266,9 @@ TEST_F(KeyedArchiveTest, RegisteredClassRoundTrips)
 
 TEST_F(KeyedArchiveTest, ArrayFixtureReads)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     UnarchiveResult r =
-        KeyedUnarchiver::unarchiveObjectWithData(readFile(VYN_SHARED_FIXTURES "/keyed-archive-array.plist"));
+        KeyedUnarchiver::unarchiveObjectWithData(FixtureFiles::readAll(FixtureFiles::sharedFolder() / "keyed-archive-array.plist"));
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.root, Value(Array::make({"baa", "baa", "black", "sheep"})));
 }
@@ -276,7 +278,8 @@ TEST_F(KeyedArchiveTest, ArrayFixtureReads)
 // session from a whole one.
 TEST_F(KeyedArchiveTest, ComplexFixtureWithUnknownClassesIsRefused)
 {
-    std::vector<uint8_t> bytes = readFile(VYN_SHARED_FIXTURES "/keyed-archive-complex.plist");
+    VYN_NEEDS_SHARED_FIXTURES();
+    std::vector<uint8_t> bytes = FixtureFiles::readAll(FixtureFiles::sharedFolder() / "keyed-archive-complex.plist");
     ASSERT_FALSE(bytes.empty());
     UnarchiveResult r = KeyedUnarchiver::unarchiveObjectWithData(bytes);
     EXPECT_FALSE(r.ok());
