@@ -4,6 +4,7 @@
 #include "ControllerServices.h"
 #include "DeviceBackend.h"
 #include "Format.h"
+#include "LogText.h"
 #include "SystemLog.h"
 
 #include <cerrno>
@@ -72,7 +73,7 @@ bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow fo
     const std::string& shown = r.shownPath ? *r.shownPath : r.path;
     if (status == Status::BadRequest) {
         SystemLog::log(format("Refused a read of %@ sectors of %@ bytes at sector %@ of %@", r.count,
-            r.bytesPerSector, r.sector, r.path));
+            r.bytesPerSector, r.sector, LogText::escaped(r.path)));
         return false;
     }
     if (status == Status::OpenFailed && follow == Follow::Quit) {
@@ -80,7 +81,7 @@ bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow fo
             {"OK"}, {shown}));
         return false;
     }
-    SystemLog::log(format("Unable to read from the drive %@ error: %d", r.path, error));
+    SystemLog::log(format("Unable to read from the drive %@ error: %d", LogText::escaped(r.path), error));
     SystemLog::log(format("Further info, sectorNum: %@, size: %d, sizeInSect: %@", r.sector, r.count, sizeInSect));
     if (isDeviceListed(shown))
         return false;
