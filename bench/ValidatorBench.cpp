@@ -1,9 +1,11 @@
-// The still-image validators over a 1 GiB image of random bytes with a few files planted in
-// it, asked the way the carving loop asks them: the header test on every sector in the
-// registry's order, sizing on the candidates, a jump over each file found. Beside it, a
+// The built validators over a 1 GiB image of random bytes with a few files planted in it,
+// asked the way the carving loop asks them (the checker list): the header test on every
+// sector in the registry's order, sizing on the candidates, a jump over each file found. Beside it, a
 // plain sequential read of the same image with the same reads, and the header tests alone
 // over bytes in memory. Reads come from the page cache, or from the disk when the
 // benchmark's "cold" argument is 1. The image lives in the temporary folder for the run only.
+#include "CameraTiffFiles.h"
+#include "CheckerList.h"
 #include "DMedia.h"
 #include "DevicePolicy.h"
 #include "ScanContext.h"
@@ -46,7 +48,8 @@ std::vector<PlantedFile> plantedFiles()
 {
     return {{"jpg", StillImageFiles::jpeg(3 << 20)}, {"png", StillImageFiles::png(2 << 20)},
         {"gif", StillImageFiles::gif(1 << 20)}, {"bmp", StillImageFiles::bmp(1200, 900)},
-        {"psd", StillImageFiles::psd(800, 600)}, {"jpg", StillImageFiles::jpeg(200000)}};
+        {"psd", StillImageFiles::psd(800, 600)}, {"jpg", StillImageFiles::jpeg(200000)},
+        {"tiff", CameraTiffFiles::plain(true, {1 << 20, 1 << 20})}};
 }
 
 // The image file, made on first use and removed at exit.
@@ -103,42 +106,21 @@ private:
     size_t planted_ = 0;
 };
 
-struct Listed {
-    std::unique_ptr<FileCheck> check;
-    uint32_t firstByteOfHeader;
-};
-
-// The built validators in the carving order, each with its first byte, as the loop keeps them.
-std::vector<Listed> makeValidators(const std::string& path, ScanContext& context)
+// Every built validator, as a run that selects them all makes its list.
+std::unique_ptr<CheckerList> makeValidators(const std::string& path, ScanContext& context)
 {
-    std::vector<Listed> list;
+    std::vector<std::string_view> names;
     for (const auto& entry : ValidatorRegistry::entries())
-        if (entry.make) {
-            auto check = entry.make(path, context);
-            uint32_t first = check->firstByteOfHeader();
-            list.push_back({std::move(check), first});
-        }
-    return list;
+        names.push_back(entry.className);
+    return std::make_unique<CheckerList>(path, context, names);
 }
 
-// The loop's asking of one sector: the length of the file found there, 0 for none. With no
-// ISO media validator in the list, asking stops after the first one whose first byte is
-// above the sector's.
-uint64_t ask(std::vector<Listed>& list, const uint8_t* sectorBytes, uint64_t sector, ScanContext& context)
+// The length of the file found at a sector, 0 for none.
+uint64_t ask(CheckerList& list, const uint8_t* sectorBytes, uint64_t sector)
 {
     std::array<uint8_t, kFileHeaderBytes> header;
     std::copy_n(sectorBytes, header.size(), header.begin());
-    uint64_t length = 0;
-    for (auto& [check, first] : list) {
-        if (check->isFile(header, sector)) {
-            length = check->fileSizeCalculation(header, sector);
-            break;
-        }
-        if (header[0] < first)
-            break;
-    }
-    context.clearAfterCandidate();
-    return length;
+    return list.test(header, sector).length;
 }
 
 // Megabytes of 10^6 bytes a second, beside the library's binary units.
@@ -188,7 +170,7 @@ void BM_CarvingAskWithReads(benchmark::State& state)
             if (!media.readSector(first, kSectorsPerRead, buffer))
                 state.SkipWithError("read failed");
             for (uint64_t s = std::max(first, skipTo); s < first + kSectorsPerRead; ++s) {
-                uint64_t length = ask(list, buffer.data() + (s - first) * kSector, s, context);
+                uint64_t length = ask(*list, buffer.data() + (s - first) * kSector, s);
                 if (length > 0) {
                     ++found;
                     skipTo = s + (length + kSector - 1) / kSector + 1;
@@ -217,7 +199,7 @@ void BM_HeaderTestsInMemory(benchmark::State& state)
     uint64_t found = 0;
     for (auto _ : state) {
         for (size_t at = 0; at < kBytes; at += kSector)
-            found += ask(list, bytes.data() + at, at / kSector, context) > 0;
+            found += ask(*list, bytes.data() + at, at / kSector) > 0;
         benchmark::DoNotOptimize(found);
     }
     reportRate(state, kBytes);

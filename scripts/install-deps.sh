@@ -28,6 +28,8 @@ packages=(
     xdg-utils
     imagemagick
     libjpeg-turbo-progs
+    libtiff-tools
+    libimage-exiftool-perl
     clang
     libclang-rt-dev
     sleuthkit

@@ -2,7 +2,11 @@
 
 void ScanContext::clearAfterCandidate()
 {
+    // The whole report, so that no later file takes the preview of a rejected candidate.
     bRawJpgFileFound = false;
+    u64RawJpgFileSectorNumber = 0;
+    uExtraBytesOfJpgFileOffset = 0;
+    u64RawJpgFileSize = 0;
     bLittleEndianFile = false;
     bBigEndianFile = false;
     bSonySr2FileFound = false;

@@ -5,6 +5,7 @@
 #include "JpgFileCheck.h"
 #include "PngFileCheck.h"
 #include "PsdFileCheck.h"
+#include "TiffFileCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +47,7 @@ const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"DngFileCheck", 0x49, "dng", kNotBuilt},
     {"Cr2FileCheck", 0x49, "cr2", kNotBuilt},
     {"NefFileCheck", 0x49, "nef", kNotBuilt},
-    {"TiffFileCheck", 0x49, "tiff", kNotBuilt},
+    {"TiffFileCheck", 0x49, "tiff", make<TiffFileCheck>},
     {"OrfFileCheck", 0x49, "orf", kNotBuilt},
     {"RawPanasonicFileCheck", 0x49, "raw", kNotBuilt},
     {"LeicaFileCheck", 0x49, "lei", kNotBuilt},

@@ -20,7 +20,7 @@ namespace {
 
 const std::string kPath = "/dev/vyn-fuzz";
 
-// No still-image length comes near this; anything above is an arithmetic fault.
+// No length of a built validator comes near this; anything above is an arithmetic fault.
 constexpr uint64_t kLongestLength = 0x80000000;
 
 class FuzzDevice : public DeviceBackend {
@@ -65,6 +65,7 @@ void plant(std::vector<uint8_t>& device, unsigned format)
         {{0, "\xFF\xD8\xFF\xE0"}},
         {{0, "\x89PNG"}, {12, "IHDR"}},
         {{0, "8BPS"}, {4, std::string_view("\0\x01\0\0\0\0\0\0", 8)}},
+        {{0, std::string_view("II*\0\x08\0\0\0", 8)}},
     };
     if (format >= std::size(kMagic))
         return;

@@ -1,4 +1,5 @@
 // The validators' fuzz entry driven from still images of each format. Usage: see FuzzDriver.
+#include "CameraTiffFiles.h"
 #include "FuzzDriver.h"
 #include "StillImageFiles.h"
 
@@ -9,7 +10,10 @@ int main(int argc, char** argv)
     FuzzDriver driver;
     for (auto image : {StillImageFiles::bmp(20, 20), StillImageFiles::gif(3000), StillImageFiles::gif(70000),
              StillImageFiles::jpeg(3000), StillImageFiles::jpeg(70000), StillImageFiles::png(3000),
-             StillImageFiles::png(70000), StillImageFiles::psd(40, 40), StillImageFiles::psd(160, 160)}) {
+             StillImageFiles::png(70000), StillImageFiles::psd(40, 40), StillImageFiles::psd(160, 160),
+             CameraTiffFiles::plain(true, {3000}), CameraTiffFiles::plain(false, {100, 200, 300}),
+             CameraTiffFiles::camera(CameraTiffFiles::Camera("SONY", "DSC-R1").withSubIFDs()),
+             CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3))}) {
         image.insert(image.begin(), steering.begin(), steering.end());
         driver.seeds.push_back(std::move(image));
     }

@@ -170,7 +170,7 @@ TEST(ScanContextTest, SectorSizesOfThe64KWindows)
         EXPECT_FALSE(ScanContext::validSectorSize(size)) << size;
 }
 
-TEST(ScanContextTest, ClearingAfterACandidateKeepsTheRunsSettingsAndTheReportsPosition)
+TEST(ScanContextTest, ClearingAfterACandidateKeepsTheRunsSettingsAndDropsTheWholeReport)
 {
     ScanContext c(512);
     c.bArwSelected = c.bThreefrFileSelected = true;
@@ -185,9 +185,9 @@ TEST(ScanContextTest, ClearingAfterACandidateKeepsTheRunsSettingsAndTheReportsPo
     EXPECT_FALSE(c.bRawJpgFileFound || c.bLittleEndianFile || c.bBigEndianFile || c.bCanonCr2FileFound
         || c.bCanonCrwFileFound || c.bTiffFileFound || c.bThreefrFileFound || c.bRawTiffFileFound || c.bCanonRawTiff);
     EXPECT_TRUE(c.bArwSelected && c.bThreefrFileSelected && c.bSonyArwA100File && c.bSonyArwA700File);
-    EXPECT_EQ(c.u64RawJpgFileSectorNumber, 9u);
-    EXPECT_EQ(c.u64RawJpgFileSize, 2000u);
-    EXPECT_EQ(c.uExtraBytesOfJpgFileOffset, 7u);
+    EXPECT_EQ(c.u64RawJpgFileSectorNumber, 0u);
+    EXPECT_EQ(c.u64RawJpgFileSize, 0u);
+    EXPECT_EQ(c.uExtraBytesOfJpgFileOffset, 0u);
 }
 
 } // namespace

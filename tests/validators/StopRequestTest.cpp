@@ -1,32 +1,12 @@
 // A stop request raised while a walk reads the device.
 #include "ByteBuilder.h"
-#include "DeviceBackend.h"
-#include "PosixDeviceBackend.h"
 #include "StillImageFiles.h"
+#include "StopAfterReads.h"
 #include "ValidatorTest.h"
 
 #include <functional>
 
 namespace {
-
-// The real device reads, raising the stop request right after the given read.
-class StopAfterReads : public DeviceBackend {
-public:
-    explicit StopAfterReads(int reads) : stopAfter_(reads) { DeviceBackend::install(this); }
-    ~StopAfterReads() override { DeviceBackend::install(nullptr); }
-    DeviceReadOutcome read(const std::string& path, uint64_t offset, std::span<uint8_t> into) override
-    {
-        DeviceReadOutcome out = posix_.read(path, offset, into);
-        if (++reads_ == stopAfter_)
-            bCancelScanning = true;
-        return out;
-    }
-
-private:
-    PosixDeviceBackend posix_;
-    int stopAfter_;
-    int reads_ = 0;
-};
 
 struct StopCase {
     const char* name;

@@ -34,14 +34,7 @@ protected:
     {
         std::string in = dir.write("in.ppm", ppm(173, 129));
         std::string out = dir.file(std::string("out-") + c.name);
-        std::vector<std::string> argv;
-        for (std::string a : c.command) {
-            for (auto [mark, file] : {std::pair{std::string("{out}"), out}, std::pair{std::string("{in}"), in}})
-                if (auto at = a.find(mark); at != std::string::npos)
-                    a.replace(at, mark.size(), file);
-            argv.push_back(a);
-        }
-        if (!ExternalTool::run(argv).ok())
+        if (!ExternalTool::run(ExternalTool::withFiles(c.command, {{"{out}", out}, {"{in}", in}})).ok())
             return {};
         std::ifstream f(out, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});

@@ -1,3 +1,5 @@
+#include "CameraTiffFiles.h"
+#include "InMemoryDevice.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
 #include "ValidatorRegistry.h"
@@ -64,6 +66,7 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"JpgFileCheck", StillImageFiles::jpeg(4)},
     {"PngFileCheck", StillImageFiles::png(4)},
     {"PsdFileCheck", StillImageFiles::psd(2, 2)},
+    {"TiffFileCheck", CameraTiffFiles::plain(true, {100})},
 };
 
 TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)
@@ -83,6 +86,8 @@ TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)
 TEST(ValidatorRegistryTest, BuiltValidatorsAnswerTheirRowAndRefuseLowerFirstBytes)
 {
     ScanContext context(512);
+    // Header tests that read further bytes find the accepted file on the device.
+    InMemoryDevice device;
     std::vector<std::string> built;
     for (const auto& entry : ValidatorRegistry::entries()) {
         if (!entry.make)
@@ -94,6 +99,7 @@ TEST(ValidatorRegistryTest, BuiltValidatorsAnswerTheirRowAndRefuseLowerFirstByte
         EXPECT_EQ(check->firstByteOfHeader(), entry.firstByteOfHeader);
         EXPECT_EQ(check->parentKey(), entry.parentKey);
         ASSERT_TRUE(kAccepted.count(name));
+        device.add("/dev/vyn-none", kAccepted.at(name));
         std::array<uint8_t, 25> header{};
         std::copy_n(kAccepted.at(name).begin(), header.size(), header.begin());
         EXPECT_TRUE(check->isFile(header, 0));
@@ -102,7 +108,8 @@ TEST(ValidatorRegistryTest, BuiltValidatorsAnswerTheirRowAndRefuseLowerFirstByte
             EXPECT_FALSE(check->isFile(header, 0)) << first;
         }
     }
-    EXPECT_EQ(built, (std::vector<std::string>{"PsdFileCheck", "BmpFileCheck", "GifFileCheck", "PngFileCheck", "JpgFileCheck"}));
+    EXPECT_EQ(built, (std::vector<std::string>{
+                         "PsdFileCheck", "BmpFileCheck", "GifFileCheck", "TiffFileCheck", "PngFileCheck", "JpgFileCheck"}));
 }
 
 } // namespace
