@@ -39,6 +39,7 @@ protected:
 
 TEST_P(CameraSampleTest, IsIdentifiedByEachProfile)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     const SampleCase& c = GetParam();
     auto file = sample(c.file);
     ASSERT_FALSE(file.empty()) << c.file;
