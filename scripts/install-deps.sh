@@ -9,7 +9,10 @@ packages=(
     ninja-build
     pkg-config
     qt6-base-dev
+    qt6-base-dev-tools
     qt6-multimedia-dev
+    qt6-svg-dev
+    fonts-dejavu-core
     libplist-dev
     libplist-utils
     libudev-dev

@@ -7,7 +7,9 @@
 #include "DeviceReads.h"
 #include "DriveListBuilder.h"
 #include "ElapsedTimeDisplay.h"
+#include "IgnoreMultipleClicks.h"
 #include "InterfaceCommands.h"
+#include "InterfaceSetUp.h"
 #include "LaunchDecision.h"
 #include "MainThreadDispatcher.h"
 #include "MainWindow.h"
@@ -21,7 +23,9 @@
 #include "QuitRules.h"
 #include "RequestFileWatcher.h"
 #include "ScreenIdentifiers.h"
+#include "SharedPictures.h"
 #include "SheetCommand.h"
+#include "SignaturesScreen.h"
 #include "StartThread.h"
 #include "Strings.h"
 #include "TextFieldCommand.h"
@@ -31,6 +35,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #ifndef VYN_SUPPORT_URL
@@ -39,20 +45,21 @@
 
 using Controller = Kavro_Recovery_SoftwareAppDelegate;
 
-Controller::Environment Controller::Environment::forThisProcess()
+Controller::Environment Controller::Environment::forThisProcess(int usingWhichPart)
 {
     Environment environment;
+    environment.usingWhichPart = usingWhichPart;
     environment.paths = AppPaths::current();
     environment.clock = TickClock::system();
-    environment.requestRules =
-        RequestFiles::Rules::forThisProcess(ProductVariant::sessionExtension(ProductVariant::usingWhichPart()));
+    environment.requestRules = RequestFiles::Rules::forThisProcess(ProductVariant::sessionExtension(usingWhichPart));
     return environment;
 }
 
 Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
-    : usingWhichPart(ProductVariant::usingWhichPart()), partitionListDictArray(Array::make()),
+    : usingWhichPart(environment.usingWhichPart), partitionListDictArray(Array::make()),
       partitionScanListDictArray(Array::make()), volumeScanFoundArray(Array::make()), findArray(Array::make()),
-      env_(std::move(environment)), self_(std::make_shared<Controller*>(this))
+      env_(std::move(environment)), connections_(std::make_unique<QObject>()),
+      self_(std::make_shared<Controller*>(this))
 {
     if (!env_.clock)
         env_.clock = TickClock::system();
@@ -387,7 +394,6 @@ void Controller::setWindow(MainWindow* window)
     ownAlerts_.reset(); // message boxes stand over the new window
     if (!window)
         return;
-    window->showScreen(ProductVariant::startScreen(usingWhichPart));
     std::weak_ptr<Controller*> weak = self_;
     auto run = [weak](void (Controller::*command)()) {
         return [weak, command] {
@@ -407,6 +413,59 @@ void Controller::setWindow(MainWindow* window)
     QObject::connect(window->helpAction, &QAction::triggered, window, run(&Controller::help));
     QObject::connect(window->supportAction, &QAction::triggered, window, run(&Controller::openSupportPage));
     QObject::connect(window->aboutAction, &QAction::triggered, window, run(&Controller::displayAboutPanel));
+    awakeFromNib();
+}
+
+void Controller::awakeFromNib()
+{
+    if (!window_)
+        return;
+    MainWindow& w = *window_;
+    QObject* context = connections_.get();
+    // 1. The variant's session file extension.
+    scanInfoFileExtension = ProductVariant::sessionExtension(usingWhichPart);
+    // 2. The pictures; a double click on the arrangement buttons starts one rearrangement only.
+    IgnoreMultipleClicks::install(w.treeScreen()->buttonTreeFileTypesToggle);
+    IgnoreMultipleClicks::install(w.treeScreen()->buttonTreeShowDeleted);
+    loadSharedPictures();
+    pictures = InterfacePictures::load();
+    // 3. The picture buttons.
+    InterfaceSetUp::setUpPictureButtons(w, pictures);
+    // 4. The cells of the columns come with the models of the tables and outlines; 5. busy
+    // bars are animated by the toolkit.
+    // 6, 7. Blank progress texts; the gauge.
+    InterfaceSetUp::blankProgressFields(w);
+    InterfaceSetUp::setUpRecoverySpeedGauge(w, pictures);
+    // 8. The find fields and the catalogue find's stepper.
+    InterfaceSetUp::setUpFindFields(w);
+    QObject::connect(w.treeScreen()->findField, &QLineEdit::returnPressed, context, [this] { find(); });
+    QObject::connect(w.signaturesScreen()->findFTSearchField, &QLineEdit::returnPressed, context,
+        [this] { findFileTypes(); });
+    QObject::connect(w.signaturesScreen()->stepperFT, &QSpinBox::valueChanged, context, [this] { stepperFTClicked(); });
+    // 9. A double click in the tree previews.
+    QObject::connect(w.treeScreen()->outlineViewData, &QAbstractItemView::doubleClicked, context, [this] { preview(); });
+    // 10, 11. Buttons that wait for a selection; the preview window's place.
+    InterfaceSetUp::disableTreeButtons(w);
+    InterfaceSetUp::placePreviewWindow(w);
+    // 12. The main window centred on its screen; its place and size kept. The frame the
+    // window system adds is not known before the window is shown: the place kept is the
+    // window's own, which is also what restoring it takes.
+    if (QScreen* screen = w.QWidget::screen()) {
+        QRect place = w.geometry();
+        place.moveCenter(screen->availableGeometry().center());
+        w.setGeometry(place);
+    }
+    initialWindowFrame = w.geometry();
+    initialWindowSize = w.size();
+    // 13, 14. Tool tips; the tree screen's and the preview's controls.
+    InterfaceSetUp::setToolTips(w);
+    InterfaceSetUp::setUpTreeAndPreview(w);
+    // 15. The window to the front, and again once the desktop has settled.
+    makeMainWindowFront();
+    QTimer::singleShot(1000, context, [this] { makeMainWindowFront(); });
+    // 16, 17. The drive list's heading is not for selecting; the variant's start screen.
+    w.drivesListScreen()->textFieldHeadingDriveListTab->setTextInteractionFlags(Qt::NoTextInteraction);
+    InterfaceSetUp::showStartScreen(w, pictures, usingWhichPart);
 }
 
 // Progress loops
@@ -474,3 +533,15 @@ void Controller::showPTScanList()
 }
 
 void Controller::sheetDidEnd(QDialog*, int, const std::string&) {}
+void Controller::find() {}
+void Controller::findFileTypes() {}
+void Controller::stepperFTClicked() {}
+void Controller::preview() {}
+void Controller::changeMainScreenImages() {}
+void Controller::resetMainScreenImages() {}
+void Controller::changeRecoverFilesTabImages() {}
+void Controller::resetRecoverFilesTabImages() {}
+void Controller::changeRecoverPhotosTabImages() {}
+void Controller::resetRecoverPhotosTabImages() {}
+void Controller::changeRecoverPartitionsTabImages() {}
+void Controller::resetRecoverPartitionsTabImages() {}

@@ -2,6 +2,8 @@
 
 #include "AppPaths.h"
 #include "ControllerServices.h"
+#include "HoverButtonTarget.h"
+#include "InterfacePictures.h"
 #include "RequestFiles.h"
 
 #include <atomic>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 
 class AlertPresenter;
 class DMedia;
@@ -21,6 +25,7 @@ class MainWindow;
 class ProgressTick;
 class QDialog;
 class QMessageBox;
+class QObject;
 class QWidget;
 class RequestFileWatcher;
 class TickClock;
@@ -34,11 +39,13 @@ struct TextFieldCommand;
 // The application controller. It answers the core's ControllerServices, handles the worker
 // messages on the main thread, and coordinates start-up, quitting and the progress loops;
 // larger concerns live in collaborators (QuitRules, LaunchDecision, RequestFileWatcher,
-// ProgressTick, ElapsedTimeDisplay, InterfaceCommands and the screens). Made, used and
-// destroyed on the main thread; only the operations marked so are for any thread.
-class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices {
+// ProgressTick, ElapsedTimeDisplay, InterfaceCommands, InterfaceSetUp and the screens). Made,
+// used and destroyed on the main thread; only the operations marked so are for any thread.
+class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices, public HoverButtonTarget {
 public:
     struct Environment {
+        // The product variant (0 to 3); each program of the build passes its own.
+        int usingWhichPart = 0;
         AppPaths paths;
         std::shared_ptr<TickClock> clock;     // the system clock when null
         AlertPresenter* alerts = nullptr;     // message boxes over the main window when null; not owned
@@ -46,11 +53,11 @@ public:
         // Where the drive list comes from: the machine's own when null; not owned.
         const MediaRegistry* mediaRegistry = nullptr;
         const MountTable* mountTable = nullptr;
-        static Environment forThisProcess();
+        static Environment forThisProcess(int usingWhichPart);
     };
 
     // init: becomes appController, creates the lists and builds the drive list.
-    explicit Kavro_Recovery_SoftwareAppDelegate(Environment environment = Environment::forThisProcess());
+    explicit Kavro_Recovery_SoftwareAppDelegate(Environment environment);
     // Stops the tick, the elapsed-time displays and the watchers; appController is cleared.
     ~Kavro_Recovery_SoftwareAppDelegate() override;
     Kavro_Recovery_SoftwareAppDelegate(const Kavro_Recovery_SoftwareAppDelegate&) = delete;
@@ -104,8 +111,13 @@ public:
     void openSupportPage();
 
     MainWindow* window() const { return window_; }
-    // Wires the window's close rules and menu commands to the controller.
+    // Wires the window's close rules and menu commands to the controller, then sets the
+    // window up (awakeFromNib).
     void setWindow(MainWindow* window);
+    // Prepares the interface once the window's layout is loaded: the variant's session
+    // extension, the pictures, the picture buttons, texts, find fields, tool tips, the
+    // places of the windows, and last the variant's start screen. Shows the window.
+    void awakeFromNib();
     AlertPresenter& alerts();
 
     // The progress loops.
@@ -137,9 +149,29 @@ public:
     virtual void showTree();
     virtual void showPTScanList();
     virtual void sheetDidEnd(QDialog* sheet, int returnCode, const std::string& contextInfo);
+    // The actions of the find fields, the catalogue find's stepper and a double click in the
+    // tree; and the goal screens' pictures under the mouse (HoverButtonTarget).
+    virtual void find();
+    virtual void findFileTypes();
+    virtual void stepperFTClicked();
+    virtual void preview();
+    void changeMainScreenImages() override;
+    void resetMainScreenImages() override;
+    void changeRecoverFilesTabImages() override;
+    void resetRecoverFilesTabImages() override;
+    void changeRecoverPhotosTabImages() override;
+    void resetRecoverPhotosTabImages() override;
+    void changeRecoverPartitionsTabImages() override;
+    void resetRecoverPartitionsTabImages() override;
 
     // Fields of the controller, named as the workers and later screens know them.
     int usingWhichPart;
+    std::string scanInfoFileExtension;
+    InterfacePictures pictures;
+    // The main window's place (its geometry, without the window system's frame) and size as
+    // the set-up left them, to restore and limit it.
+    QRect initialWindowFrame;
+    QSize initialWindowSize;
     ArrayRef partitionListDictArray;
     ArrayRef partitionScanListDictArray;
     ArrayRef volumeScanFoundArray;
@@ -178,6 +210,8 @@ private:
     std::unique_ptr<ElapsedTimeDisplay> elapsed_;
     std::unique_ptr<RequestFileWatcher> watcher_;
     QPointer<QMessageBox> aboutPanel_;
+    // The receiver of the window's signals: they end with the controller.
+    std::unique_ptr<QObject> connections_;
     std::shared_ptr<Kavro_Recovery_SoftwareAppDelegate*> self_;
 
     mutable std::mutex driveListMutex_;

@@ -3,76 +3,87 @@
 #include "PTScanProgressScreen.h"
 #include "ProgressScreen.h"
 #include "ScreenIdentifiers.h"
+#include "SignaturesScreen.h"
 
 #include <QCloseEvent>
-#include <QLabel>
-#include <QMenuBar>
-#include <QVBoxLayout>
+#include <QTabBar>
 
-namespace {
-
-// Until a screen gets its controls it shows its name.
-QWidget* placeholderPage(const char* identifier)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(QString::fromUtf8(identifier), page);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    label->setFont(font);
-    layout->addWidget(label);
+    setupUi(this);
+    mainScreen_ = addScreen<MainScreen>(Screens::MainScreen);
+    recoverFilesScreen_ = addScreen<RecoverFilesScreen>(Screens::RecoverFiles);
+    recoverPhotosScreen_ = addScreen<RecoverPhotosScreen>(Screens::RecoverPhotos);
+    recoverPartitionsScreen_ = addScreen<RecoverPartitionsScreen>(Screens::RecoverPartitions);
+    drivesListScreen_ = addScreen<DrivesListScreen>(Screens::DrivesList);
+    ptListScreen_ = addScreen<PTListScreen>(Screens::PTList);
+    ptScanProgressScreen_ = addScreen<PTScanProgressScreen>(Screens::PTScanProg);
+    ptScanListScreen_ = addScreen<PTScanListScreen>(Screens::PTScanList);
+    treeScanModeScreen_ = addScreen<TreeScanModeScreen>(Screens::TreeScanMode);
+    signaturesScreen_ = addScreen<SignaturesScreen>(Screens::Signatures);
+    rawSliderScreen_ = addScreen<RawSliderScreen>(Screens::RawSlider);
+    progressScreen_ = addScreen<ProgressScreen>(Screens::Progress);
+    treeScreen_ = addScreen<TreeScreen>(Screens::Tree);
+    tabView->setCurrentIndex(0);
+
+    windowLoadingDrives_ = addSheet<WindowLoadingDrives>("windowLoadingDrives");
+    windowPreparingTree_ = addSheet<WindowPreparingTree>("windowPreparingTree");
+    windowReturningTree_ = addSheet<WindowReturningTree>("windowReturningTree");
+    alertWindowForAbort_ = addSheet<AlertWindowForAbort>("alertWindowForAbort");
+    windowSavingRecoverySession_ = addSheet<WindowSavingRecoverySession>("windowSavingRecoverySession");
+    windowLoadingRecoverySession_ = addSheet<WindowLoadingRecoverySession>("windowLoadingRecoverySession");
+    windowSavingAutoRecoverySession_ = addSheet<WindowSavingAutoRecoverySession>("windowSavingAutoRecoverySession");
+    windowLoadingAutoRecoverySession_ = addSheet<WindowLoadingAutoRecoverySession>("windowLoadingAutoRecoverySession");
+    windowSavingData_ = addSheet<WindowSavingData>("windowSavingData");
+    newSigWindow_ = addSheet<NewSigWindow>("newSigWindow");
+
+    // A window of its own beside the main window; the program picks the tab to show.
+    previewWindow_ = new PreviewWindow(this);
+    previewWindow_->setObjectName(QStringLiteral("previewWindow"));
+    previewWindow_->setWindowFlags(Qt::Window);
+    previewWindow_->previewTabs->tabBar()->hide();
+
+    initialWindowSize_ = size();
+    applySizeRule();
+}
+
+template <class Screen>
+Screen* MainWindow::addScreen(const char* identifier)
+{
+    auto* page = new Screen;
+    page->setObjectName(QString::fromUtf8(identifier));
+    tabView->addWidget(page);
     return page;
 }
 
-} // namespace
-
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), screens_(new QStackedWidget(this)), progressScreen_(new ProgressScreen),
-      ptScanProgressScreen_(new PTScanProgressScreen), initialWindowSize_(900, 620)
+template <class Window>
+Window* MainWindow::addSheet(const char* name)
 {
-    setWindowTitle(QStringLiteral("Vyn Software File Recovery"));
-    for (const char* identifier : Screens::All) {
-        QWidget* page = identifier == std::string(Screens::Progress) ? progressScreen_
-            : identifier == std::string(Screens::PTScanProg)         ? ptScanProgressScreen_
-                                                                     : placeholderPage(identifier);
-        page->setObjectName(QString::fromUtf8(identifier));
-        screens_->addWidget(page);
-    }
-    setCentralWidget(screens_);
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    quitAction = file->addAction(QStringLiteral("&Quit"));
-    quitAction->setShortcut(QKeySequence::Quit);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    helpAction = help->addAction(QStringLiteral("Vyn Software File Recovery &Help"));
-    helpAction->setShortcut(QKeySequence::HelpContents);
-    supportAction = help->addAction(QStringLiteral("&Support"));
-    aboutAction = help->addAction(QStringLiteral("&About Vyn Software File Recovery"));
-
-    resize(initialWindowSize_);
-    applySizeRule();
+    auto* sheet = new Window(this);
+    sheet->setObjectName(QString::fromUtf8(name));
+    sheet->setWindowModality(Qt::WindowModal);
+    return sheet;
 }
 
 void MainWindow::showScreen(const std::string& identifier)
 {
     if (QWidget* page = screen(identifier)) {
-        screens_->setCurrentWidget(page);
+        tabView->setCurrentWidget(page);
         applySizeRule();
     }
 }
 
 std::string MainWindow::currentScreen() const
 {
-    QWidget* page = screens_->currentWidget();
+    QWidget* page = tabView->currentWidget();
     return page ? page->objectName().toStdString() : std::string();
 }
 
 QWidget* MainWindow::screen(const std::string& identifier) const
 {
-    for (int i = 0; i < screens_->count(); ++i)
-        if (screens_->widget(i)->objectName().toStdString() == identifier)
-            return screens_->widget(i);
+    for (int i = 0; i < tabView->count(); ++i)
+        if (tabView->widget(i)->objectName().toStdString() == identifier)
+            return tabView->widget(i);
     return nullptr;
 }
 

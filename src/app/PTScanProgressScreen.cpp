@@ -2,30 +2,9 @@
 
 #include "ProgressIndicator.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-
-PTScanProgressScreen::PTScanProgressScreen(QWidget* parent)
-    : QWidget(parent), progressIndicatorScanForVolumes(new ProgressIndicator(this)),
-      progressIndicatorScanForVolumesValidityScan(new ProgressIndicator(this)),
-      pleaseWaitForValidatingVolumeTextField(new QLabel(this)), textFieldETAValidityScan(new QLabel(this)),
-      textFieldETAScanForVolumes(new QLabel(this)), textFieldScanForVolumesTimeElapsed(new QLabel(this)),
-      tableViewScanForVolumes(new QTableView(this))
+PTScanProgressScreen::PTScanProgressScreen(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tableViewScanForVolumes, 1);
-    layout->addWidget(progressIndicatorScanForVolumes);
-    auto* times = new QFormLayout;
-    times->addRow(QStringLiteral("Time remaining:"), textFieldETAScanForVolumes);
-    times->addRow(QStringLiteral("Time elapsed:"), textFieldScanForVolumesTimeElapsed);
-    layout->addLayout(times);
-    auto* subTask = new QHBoxLayout;
-    progressIndicatorScanForVolumesValidityScan->setMaximumWidth(120);
-    subTask->addWidget(progressIndicatorScanForVolumesValidityScan);
-    subTask->addWidget(pleaseWaitForValidatingVolumeTextField);
-    subTask->addWidget(textFieldETAValidityScan, 1);
-    layout->addLayout(subTask);
+    setupUi(this);
 }
 
 void PTScanProgressScreen::showUpdate(const Dict& u)

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "Dict.h"
+#include "ui_PTScanProgressScreen.h"
 
-#include <QLabel>
-#include <QTableView>
 #include <QWidget>
 
-class ProgressIndicator;
-
 // The "PT scan prog" screen of the lost-volume search.
-class PTScanProgressScreen : public QWidget {
+class PTScanProgressScreen : public QWidget, public Ui::PTScanProgressScreen {
 public:
     explicit PTScanProgressScreen(QWidget* parent = nullptr);
 
@@ -20,12 +17,4 @@ public:
     // "BarMaxValue", "BarDoubleValue" as 32-bit integers, "TimeRemaining" (absent keeps the
     // text). "Scan Complete" is the controller's.
     void showUpdate(const Dict& update);
-
-    ProgressIndicator* progressIndicatorScanForVolumes;
-    ProgressIndicator* progressIndicatorScanForVolumesValidityScan;
-    QLabel* pleaseWaitForValidatingVolumeTextField;
-    QLabel* textFieldETAValidityScan;
-    QLabel* textFieldETAScanForVolumes;
-    QLabel* textFieldScanForVolumesTimeElapsed;
-    QTableView* tableViewScanForVolumes;
 };

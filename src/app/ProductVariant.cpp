@@ -2,16 +2,6 @@
 
 #include "ScreenIdentifiers.h"
 
-#ifndef VYN_USING_WHICH_PART
-#define VYN_USING_WHICH_PART 0
-#endif
-static_assert(VYN_USING_WHICH_PART >= 0 && VYN_USING_WHICH_PART <= 3, "usingWhichPart is 0 to 3");
-
-int ProductVariant::usingWhichPart()
-{
-    return VYN_USING_WHICH_PART;
-}
-
 std::string ProductVariant::sessionExtension(int part)
 {
     switch (part) {
@@ -29,5 +19,15 @@ std::string ProductVariant::startScreen(int part)
     case 2: return Screens::RecoverPhotos;
     case 3: return Screens::RecoverPartitions;
     default: return Screens::MainScreen;
+    }
+}
+
+std::string ProductVariant::bundleIdentifier(int part)
+{
+    switch (part) {
+    case 1: return "com.vyn-software.file-recovery.files";
+    case 2: return "com.vyn-software.file-recovery.photos";
+    case 3: return "com.vyn-software.file-recovery.partitions";
+    default: return "com.vyn-software.file-recovery";
     }
 }

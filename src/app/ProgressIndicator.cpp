@@ -54,6 +54,19 @@ void ProgressIndicator::incrementBy(double delta)
     refresh();
 }
 
+void ProgressIndicator::setDisplayedWhenStopped(bool displayed)
+{
+    displayedWhenStopped_ = displayed;
+    update();
+}
+
+void ProgressIndicator::paintEvent(QPaintEvent* event)
+{
+    if (indeterminate_ && !animating_ && !displayedWhenStopped_)
+        return;
+    QProgressBar::paintEvent(event);
+}
+
 void ProgressIndicator::refresh()
 {
     if (indeterminate_) {

@@ -4,10 +4,6 @@
 #include "ProgressIndicator.h"
 #include "SizeText.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-
 namespace {
 
 QString text(const std::string& s)
@@ -17,32 +13,9 @@ QString text(const std::string& s)
 
 } // namespace
 
-ProgressScreen::ProgressScreen(QWidget* parent)
-    : QWidget(parent), textFieldStatus(new QLabel(this)), textFieldPercentDone(new QLabel(this)),
-      textFieldSizeDone(new QLabel(this)), timeRemainingTextFieldForTree(new QLabel(this)),
-      textFieldScanTimeElapsed(new QLabel(this)), textFieldEntries(new QLabel(this)),
-      textFieldFolders(new QLabel(this)), textFieldFiles(new QLabel(this)), textFieldData(new QLabel(this)),
-      progress(new ProgressIndicator(this)), scanningProgressIndicator(new ProgressIndicator(this))
+ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    auto* statusRow = new QHBoxLayout;
-    scanningProgressIndicator->setMaximumWidth(120);
-    statusRow->addWidget(scanningProgressIndicator);
-    statusRow->addWidget(textFieldStatus, 1);
-    layout->addLayout(statusRow);
-    layout->addWidget(progress);
-    layout->addWidget(textFieldPercentDone);
-    layout->addWidget(textFieldSizeDone);
-
-    auto* counts = new QFormLayout;
-    counts->addRow(QStringLiteral("Time remaining:"), timeRemainingTextFieldForTree);
-    counts->addRow(QStringLiteral("Time elapsed:"), textFieldScanTimeElapsed);
-    counts->addRow(QStringLiteral("Entries found:"), textFieldEntries);
-    counts->addRow(QStringLiteral("Folders:"), textFieldFolders);
-    counts->addRow(QStringLiteral("Files:"), textFieldFiles);
-    counts->addRow(QStringLiteral("Data:"), textFieldData);
-    layout->addLayout(counts);
-    layout->addStretch(1);
+    setupUi(this);
 }
 
 void ProgressScreen::showUpdate(const Dict& u, const std::string& mainScanStatus)

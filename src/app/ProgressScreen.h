@@ -1,16 +1,14 @@
 #pragma once
 
 #include "Dict.h"
+#include "ui_ProgressScreen.h"
 
-#include <QLabel>
 #include <QWidget>
 
 #include <string>
 
-class ProgressIndicator;
-
 // The "Progress" screen of a running scan, with the fields the scan's progress records fill.
-class ProgressScreen : public QWidget {
+class ProgressScreen : public QWidget, public Ui::ProgressScreen {
 public:
     explicit ProgressScreen(QWidget* parent = nullptr);
 
@@ -21,16 +19,4 @@ public:
     // are blanked when their keys are absent; the others keep their texts. "Tree Complete" is
     // the controller's.
     void showUpdate(const Dict& update, const std::string& mainScanStatus);
-
-    QLabel* textFieldStatus;
-    QLabel* textFieldPercentDone;
-    QLabel* textFieldSizeDone;
-    QLabel* timeRemainingTextFieldForTree;
-    QLabel* textFieldScanTimeElapsed;
-    QLabel* textFieldEntries;
-    QLabel* textFieldFolders;
-    QLabel* textFieldFiles;
-    QLabel* textFieldData;
-    ProgressIndicator* progress;
-    ProgressIndicator* scanningProgressIndicator;
 };

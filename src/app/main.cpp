@@ -1,5 +1,6 @@
 #include "AppGlobals.h"
 #include "ArchivableClasses.h"
+#include "Artwork.h"
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
@@ -11,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Each program of the build is one product variant.
+static_assert(VYN_USING_WHICH_PART >= 0 && VYN_USING_WHICH_PART <= 3, "usingWhichPart is 0 to 3");
+
 int main(int argc, char* argv[])
 {
     // Before the toolkit takes its own options out of argv.
@@ -19,14 +23,17 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));
+    QApplication::setWindowIcon(Artwork::applicationIcon());
 
     // Detached workers reach the dispatcher and the controller until the process ends, so
     // neither is ever destroyed.
     new QtMainThreadDispatcher;
-    auto* controller = new Kavro_Recovery_SoftwareAppDelegate;
+    auto* controller =
+        new Kavro_Recovery_SoftwareAppDelegate(Kavro_Recovery_SoftwareAppDelegate::Environment::forThisProcess(
+            VYN_USING_WHICH_PART));
     auto* window = new MainWindow;
+    // Sets the window up and shows it.
     controller->setWindow(window);
-    window->show();
     QTimer::singleShot(0, window, [controller] { controller->applicationDidFinishLaunching(); });
 
     int status = app.exec();

@@ -1,7 +1,12 @@
 #include "AppTest.h"
+#include "HoverButton.h"
+#include "PTScanProgressScreen.h"
+#include "ProgressIndicator.h"
 #include "ProgressScreen.h"
 #include "ScreenIdentifiers.h"
+#include "SystemIcons.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 
@@ -10,12 +15,12 @@
 
 namespace {
 
-// Saves the window as it is drawn offscreen; the picture stays in the build tree.
-QImage keepPicture(QWidget& window, const std::string& name)
+// Saves what the widget draws offscreen; the picture stays in the build tree.
+QImage keepPicture(QWidget& widget, const std::string& name)
 {
     std::filesystem::create_directories(VYN_ARTIFACT_DIR);
     std::string path = std::string(VYN_ARTIFACT_DIR) + "/" + name;
-    QImage image = window.grab().toImage();
+    QImage image = widget.grab().toImage();
     EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
     std::cout << "screenshot: " << path << "\n";
     return image;
@@ -31,24 +36,89 @@ bool hasDrawing(const QImage& image)
     return false;
 }
 
+// "PT scan prog" -> "pt-scan-prog"
+std::string fileName(const std::string& identifier)
+{
+    std::string name;
+    for (char c : identifier)
+        name += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The same font on every machine, so the pictures can be compared.
+class Screenshots : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        window->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        window->show();
+        ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
+    }
+    // What the screens show on the way to them, until the navigation sets it.
+    void showGoalPictures()
+    {
+        const InterfacePictures& p = controller->pictures;
+        window->recoverFilesScreen()->imageViewRecoverFiles->setPicture(p.wizard2);
+        window->recoverFilesScreen()->imageViewRecoverFilesImposed->setPicture(p.recover_File_hover);
+        window->recoverPhotosScreen()->imageViewRecoverPhotos->setPicture(p.wizard2);
+        window->recoverPhotosScreen()->imageViewRecoverPhotosImposed->setPicture(p.recover_Photos_hover);
+        window->recoverPartitionsScreen()->imageViewRecoverPartitions->setPicture(p.wizard2);
+        window->recoverPartitionsScreen()->imageViewRecoverPartitionsImposed->setPicture(
+            p.recover_Partition_Drives_hover);
+        controller->mainScanStatus = "Searching for deleted files from Untitled";
+        controller->updateProgress(Dict::make({{"Progress Type", Value::integer(1)}, {"Progress Status", "default"},
+            {"Percent Done", Value::integer(42)}, {"Size Done", Value::unsignedInteger(1500000)},
+            {"Total Size", Value::unsignedInteger(2000000000)}, {"TimeRemaining", "0:00:12:30"},
+            {"Entries Found", Value::unsignedInteger(1289)}, {"Folders", Value::unsignedInteger(37)},
+            {"Files", Value::unsignedInteger(1252)}, {"Data", Value::unsignedInteger(734003200)},
+            {"BarMaxValue", Value::unsignedInteger(100)}, {"BarDoubleValue", Value::unsignedInteger(42)}}));
+        window->progressScreen()->textFieldMainScanStatus->setText(QString::fromStdString(controller->mainScanStatus));
+    }
+};
+
 } // namespace
 
-TEST_F(AppTest, MainWindowRendersOffscreen)
+TEST_F(Screenshots, EveryScreenAtTheWindowsSize)
 {
-    window->show();
-    ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
-    EXPECT_EQ(window->currentScreen(), Screens::MainScreen);
-    QImage start = keepPicture(*window, "main-window.png");
-    EXPECT_EQ(start.size(), window->size() * window->devicePixelRatio());
-    EXPECT_TRUE(hasDrawing(start));
+    showGoalPictures();
+    for (const char* identifier : Screens::All) {
+        SCOPED_TRACE(identifier);
+        window->showScreen(identifier);
+        QImage picture = keepPicture(*window, "screen-" + fileName(identifier) + ".png");
+        EXPECT_EQ(picture.size(), QSize(900, 620) * window->devicePixelRatio());
+        EXPECT_TRUE(hasDrawing(picture));
+    }
+}
 
-    window->showScreen(Screens::Progress);
-    controller->mainScanStatus = "Searching for deleted files from Untitled";
-    controller->updateProgress(Dict::make({{"Progress Type", Value::integer(1)}, {"Progress Status", "default"},
-        {"Percent Done", Value::integer(42)}, {"Size Done", Value::unsignedInteger(1500000)},
-        {"Total Size", Value::unsignedInteger(2000000000)}, {"TimeRemaining", "0:00:12:30"},
-        {"Entries Found", Value::unsignedInteger(1289)}, {"Folders", Value::unsignedInteger(37)},
-        {"Files", Value::unsignedInteger(1252)}, {"Data", Value::unsignedInteger(734003200)},
-        {"BarMaxValue", Value::unsignedInteger(100)}, {"BarDoubleValue", Value::unsignedInteger(42)}}));
-    EXPECT_TRUE(hasDrawing(keepPicture(*window, "main-window-progress.png")));
+TEST_F(Screenshots, AGoalButtonUnderTheMouse)
+{
+    const InterfacePictures& p = controller->pictures;
+    window->mainScreen()->imageViewMainScreen->setPicture(p.wizard2);
+    window->mainScreen()->imageViewMainScreenImposed->setPicture(p.recover_Photos_hover);
+    window->mainScreen()->buttonRecoverPhotos->mouseEntered();
+    EXPECT_TRUE(hasDrawing(keepPicture(*window, "screen-main-screen-hover.png")));
+}
+
+TEST_F(Screenshots, SheetsAndThePreviewWindow)
+{
+    QWidget* windows[] = {window->windowLoadingDrives(), window->windowPreparingTree(), window->windowReturningTree(),
+        window->alertWindowForAbort(), window->windowSavingRecoverySession(), window->windowLoadingRecoverySession(),
+        window->windowSavingAutoRecoverySession(), window->windowLoadingAutoRecoverySession(),
+        window->windowSavingData(), window->newSigWindow(), window->previewWindow()};
+    // The preview window as a preview starts.
+    PreviewWindow& preview = *window->previewWindow();
+    preview.previewIcon->setPicture(SystemIcons::forExtension(QStringLiteral("jpg")));
+    preview.previewFileName->setText(QStringLiteral("file12.jpg"));
+    preview.previewImage->setPicture(controller->pictures.preview_Loading);
+    for (QWidget* w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->setFont(window->font());
+        // As the sheets come up: their indicators running.
+        for (ProgressIndicator* indicator : w->findChildren<ProgressIndicator*>())
+            indicator->startAnimation();
+        w->show();
+        EXPECT_TRUE(hasDrawing(keepPicture(*w, "window-" + w->objectName().toStdString() + ".png")));
+        w->hide();
+    }
 }

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
+#include "RecordingHoverCalls.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 // The controller with its not-yet-built steps recorded instead of run, and quitting recorded
-// instead of ending the test program.
-class TestController : public Kavro_Recovery_SoftwareAppDelegate {
+// instead of ending the test program. The picture buttons' calls are kept apart, in
+// hoverCalls: where the mouse rests decides them.
+class TestController : public RecordingHoverCalls<Kavro_Recovery_SoftwareAppDelegate> {
 public:
-    using Kavro_Recovery_SoftwareAppDelegate::Kavro_Recovery_SoftwareAppDelegate;
+    using RecordingHoverCalls::RecordingHoverCalls;
 
     void terminateApp() override { calls.push_back("terminateApp"); }
     void previewClose() override { calls.push_back("previewClose:"); }
@@ -35,6 +37,10 @@ public:
         volumeProgressRecords.push_back(update ? *update : Dict());
         Kavro_Recovery_SoftwareAppDelegate::updateVolumeScanProgress(update);
     }
+    void find() override { calls.push_back("find"); }
+    void findFileTypes() override { calls.push_back("findFileTypes"); }
+    void stepperFTClicked() override { calls.push_back("stepperFTClicked"); }
+    void preview() override { calls.push_back("preview:"); }
 
     std::vector<std::string> calls;
     std::function<void()> pendingSave;
