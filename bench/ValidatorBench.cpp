@@ -8,6 +8,7 @@
 #include "CheckerList.h"
 #include "DMedia.h"
 #include "DevicePolicy.h"
+#include "MediaFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
 #include "ValidatorRegistry.h"
@@ -49,7 +50,9 @@ std::vector<PlantedFile> plantedFiles()
     return {{"jpg", StillImageFiles::jpeg(3 << 20)}, {"png", StillImageFiles::png(2 << 20)},
         {"gif", StillImageFiles::gif(1 << 20)}, {"bmp", StillImageFiles::bmp(1200, 900)},
         {"psd", StillImageFiles::psd(800, 600)}, {"jpg", StillImageFiles::jpeg(200000)},
-        {"tiff", CameraTiffFiles::plain(true, {1 << 20, 1 << 20})}};
+        {"tiff", CameraTiffFiles::plain(true, {1 << 20, 1 << 20})}, {"mp3", MediaFiles::mp3(5000)},
+        {"mpg", MediaFiles::mpegProgram(500, 2000)}, {"mov", MediaFiles::isoMedia("qt  ", 2 << 20)},
+        {"aif", MediaFiles::aiff({{"COMM", 18}, {"SSND", 1 << 20}})}};
 }
 
 // The image file, made on first use and removed at exit.

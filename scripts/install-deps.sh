@@ -36,6 +36,10 @@ packages=(
     clang
     libclang-rt-dev
     sleuthkit
+    ffmpeg
+    lame
+    sox
+    python3-mido
 )
 
 missing=()

@@ -2,22 +2,16 @@
 
 #include "ByteView.h"
 #include "CancelScanning.h"
+#include "FourCC.h"
 #include "ReadWindow.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr uint32_t tag(const char (&name)[5])
-{
-    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8
-        | uint8_t(name[3]);
-}
-
-constexpr std::array<uint32_t, 18> kKnownChunks = {tag("IDAT"), tag("IHDR"), tag("IEND"), tag("PLTE"), tag("cHRM"),
-    tag("gAMA"), tag("iCCP"), tag("sBIT"), tag("sRGB"), tag("bKGD"), tag("hIST"), tag("tRNS"), tag("pHYs"),
-    tag("sPLT"), tag("tIME"), tag("iTXt"), tag("tEXt"), tag("zTXt")};
+constexpr std::array<uint32_t, 18> kKnownChunks = {fourCC("IDAT"), fourCC("IHDR"), fourCC("IEND"), fourCC("PLTE"),
+    fourCC("cHRM"), fourCC("gAMA"), fourCC("iCCP"), fourCC("sBIT"), fourCC("sRGB"), fourCC("bKGD"), fourCC("hIST"),
+    fourCC("tRNS"), fourCC("pHYs"), fourCC("sPLT"), fourCC("tIME"), fourCC("iTXt"), fourCC("tEXt"), fourCC("zTXt")};
 
 constexpr uint64_t kLongestChunk = 51404800;
 constexpr uint64_t kLastWalked = 0x31FFFFF;
@@ -49,7 +43,7 @@ uint64_t PngFileCheck::fileSizeCalculation(FileHeader, uint64_t sector)
         auto type = window.be32(total + 8);
         if (!type)
             return 0;
-        if (std::find(kKnownChunks.begin(), kKnownChunks.end(), *type) == kKnownChunks.end())
+        if (!isOneOf(*type, kKnownChunks))
             break;
         auto length = window.be32(total + 4);
         if (!length)

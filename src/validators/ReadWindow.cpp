@@ -163,3 +163,10 @@ std::optional<uint64_t> ReadWindow::find(uint8_t value, uint64_t from, uint64_t 
     }
     return to;
 }
+
+std::optional<uint64_t> ReadWindow::windowSector() const
+{
+    if (!windowStart_)
+        return std::nullopt;
+    return sector_ + *windowStart_ / context_.u32BytesInSectorForScanClasses;
+}

@@ -56,6 +56,8 @@ public:
 
     // How many windows have been read (tests and benchmarks count them).
     int reads() const { return reads_; }
+    // The device sector at which the window in memory starts; nullopt before a read.
+    std::optional<uint64_t> windowSector() const;
 
 private:
     // Makes [offset, offset + count) present; the position of offset in the buffer.

@@ -1,11 +1,27 @@
 #include "ValidatorRegistry.h"
 
+#include "AifFileCheck.h"
+#include "AmrFileCheck.h"
+#include "AviFileCheck.h"
 #include "BmpFileCheck.h"
 #include "GifFileCheck.h"
 #include "JpgFileCheck.h"
+#include "M4aFileCheck.h"
+#include "M4bFileCheck.h"
+#include "M4vFileCheck.h"
+#include "MidFileCheck.h"
+#include "MovFileCheck.h"
+#include "Mp3FileCheck.h"
+#include "Mp4FileCheck.h"
+#include "MpgFileCheck.h"
 #include "PngFileCheck.h"
 #include "PsdFileCheck.h"
+#include "RaFileCheck.h"
+#include "RmFileCheck.h"
+#include "ThreeGTwoFileCheck.h"
+#include "ThreeGpFileCheck.h"
 #include "TiffFileCheck.h"
+#include "WavFileCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -18,26 +34,28 @@ std::unique_ptr<FileCheck> make(const std::string& mountPath, ScanContext& conte
     return std::make_unique<Check>(mountPath, context);
 }
 
-std::unique_ptr<FileCheck> makeBmp(const std::string&, ScanContext&)
+// The classes that size a file from its header alone and keep neither path nor reader.
+template <class Check>
+std::unique_ptr<FileCheck> makeHeaderOnly(const std::string&, ScanContext&)
 {
-    return std::make_unique<BmpFileCheck>();
+    return std::make_unique<Check>();
 }
 
 constexpr ValidatorRegistry::Maker kNotBuilt = nullptr;
 
 const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
-    {"MpgFileCheck", 0x00, "mpg", kNotBuilt},
+    {"MpgFileCheck", 0x00, "mpg", make<MpgFileCheck>},
     {"MrwFileCheck", 0x00, "mrw", kNotBuilt},
-    {"AmrFileCheck", 0x23, "amr", kNotBuilt},
-    {"RaFileCheck", 0x2E, "ra", kNotBuilt},
-    {"RmFileCheck", 0x2E, "rm", kNotBuilt},
+    {"AmrFileCheck", 0x23, "amr", make<AmrFileCheck>},
+    {"RaFileCheck", 0x2E, "ra", make<RaFileCheck>},
+    {"RmFileCheck", 0x2E, "rm", make<RmFileCheck>},
     {"PsdFileCheck", 0x38, "psd", make<PsdFileCheck>},
-    {"BmpFileCheck", 0x42, "bmp", makeBmp},
+    {"BmpFileCheck", 0x42, "bmp", makeHeaderOnly<BmpFileCheck>},
     {"RafFileCheck", 0x46, "raf", kNotBuilt},
     {"X3fFileCheck", 0x46, "x3f", kNotBuilt},
-    {"AifFileCheck", 0x46, "aif", kNotBuilt},
+    {"AifFileCheck", 0x46, "aif", make<AifFileCheck>},
     {"GifFileCheck", 0x47, "gif", make<GifFileCheck>},
-    {"Mp3FileCheck", 0x49, "mp3", kNotBuilt},
+    {"Mp3FileCheck", 0x49, "mp3", make<Mp3FileCheck>},
     {"ArwFileCheck", 0x49, "arw", kNotBuilt},
     {"Sr2FileCheck", 0x49, "sr2", kNotBuilt},
     {"KdcFileCheck", 0x49, "kdc", kNotBuilt},
@@ -53,18 +71,18 @@ const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"LeicaFileCheck", 0x49, "lei", kNotBuilt},
     {"ThreefrFileCheck", 0x49, "3fr", kNotBuilt},
     {"CrwFileCheck", 0x49, "crw", kNotBuilt},
-    {"MidFileCheck", 0x4D, "mid", kNotBuilt},
-    {"AviFileCheck", 0x52, "avi", kNotBuilt},
-    {"WavFileCheck", 0x52, "wav", kNotBuilt},
+    {"MidFileCheck", 0x4D, "mid", make<MidFileCheck>},
+    {"AviFileCheck", 0x52, "avi", makeHeaderOnly<AviFileCheck>},
+    {"WavFileCheck", 0x52, "wav", makeHeaderOnly<WavFileCheck>},
     {"PngFileCheck", 0x89, "png", make<PngFileCheck>},
     {"JpgFileCheck", 0xFF, "jpg", make<JpgFileCheck>},
-    {"MovFileCheck", 0x00, "mov", kNotBuilt},
-    {"Mp4FileCheck", 0x00, "mp4", kNotBuilt},
-    {"M4aFileCheck", 0x00, "m4a", kNotBuilt},
-    {"M4bFileCheck", 0x00, "m4b", kNotBuilt},
-    {"M4vFileCheck", 0x00, "m4v", kNotBuilt},
-    {"ThreeGpFileCheck", 0x00, "3gp", kNotBuilt},
-    {"ThreeGTwoFileCheck", 0x00, "3g2", kNotBuilt},
+    {"MovFileCheck", 0x00, "mov", make<MovFileCheck>},
+    {"Mp4FileCheck", 0x00, "mp4", make<Mp4FileCheck>},
+    {"M4aFileCheck", 0x00, "m4a", make<M4aFileCheck>},
+    {"M4bFileCheck", 0x00, "m4b", make<M4bFileCheck>},
+    {"M4vFileCheck", 0x00, "m4v", make<M4vFileCheck>},
+    {"ThreeGpFileCheck", 0x00, "3gp", make<ThreeGpFileCheck>},
+    {"ThreeGTwoFileCheck", 0x00, "3g2", make<ThreeGTwoFileCheck>},
 }};
 
 } // namespace

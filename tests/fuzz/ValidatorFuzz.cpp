@@ -1,8 +1,9 @@
 // Feeds random and mutated bytes to every validator built so far, as a device whose first
-// sector is the candidate. The first input byte steers the run: which format's magic to
-// plant (so the walks are reached), the sector size, whether reads past the end fail, and
-// after which read a stop request comes. The second byte makes the device that many 4 KB
-// long at least, the rest of the input repeated, so that small inputs reach across windows.
+// sector is the candidate. The first input byte steers the run: the sector size, whether
+// reads past the end fail, and after which read a stop request comes. The second byte makes
+// the device that many 4 KB long at least, the rest of the input repeated, so that small
+// inputs reach across windows. The third picks which format's magic to plant, so that the
+// walks are reached (none when it is past the list).
 #include "CancelScanning.h"
 #include "DeviceBackend.h"
 #include "ScanContext.h"
@@ -20,8 +21,9 @@ namespace {
 
 const std::string kPath = "/dev/vyn-fuzz";
 
-// No length of a built validator comes near this; anything above is an arithmetic fault.
-constexpr uint64_t kLongestLength = 0x80000000;
+// No format's rules give more than 4 GiB and 512 bytes of slack; anything above is an
+// arithmetic fault.
+constexpr uint64_t kLongestLength = 0x100000200;
 
 class FuzzDevice : public DeviceBackend {
 public:
@@ -66,6 +68,23 @@ void plant(std::vector<uint8_t>& device, unsigned format)
         {{0, "\x89PNG"}, {12, "IHDR"}},
         {{0, "8BPS"}, {4, std::string_view("\0\x01\0\0\0\0\0\0", 8)}},
         {{0, std::string_view("II*\0\x08\0\0\0", 8)}},
+        {{0, "ID3"}},
+        {{0, "\xFF\xFB\x90\x64"}},
+        {{0, std::string_view("\0\0\x01\xBA", 4)}, {12, std::string_view("\0\0\x01\xBB", 4)}},
+        {{0, std::string_view("\0\0\x01\xB3", 4)}, {12, std::string_view("\0\0\x01\xB8", 4)}},
+        {{0, std::string_view("\0\0\0\x18", 4)}, {4, "ftypqt  "}},
+        {{0, std::string_view("\0\0\0\x18", 4)}, {4, "ftypisom"}},
+        {{0, std::string_view("\0\0\0\x18", 4)}, {4, "ftypM4A "}},
+        {{0, std::string_view("\0\0\0\x18", 4)}, {4, "ftyp3gp4"}},
+        {{0, "#!AMR\n"}},
+        {{0, "#!AMR-WB\n"}},
+        {{0, "FORM"}, {8, "AIFF"}, {12, "COMM"}},
+        {{0, "MThd"}, {14, "MTrk"}},
+        {{0, "RIFF"}, {8, "RMID"}},
+        {{0, "RIFF"}, {8, "WAVE"}},
+        {{0, "RIFF"}, {8, "AVI LIST"}},
+        {{0, ".ra\xFD"}, {4, std::string_view("\0\x04\0\0.ra4", 8)}},
+        {{0, ".RMF"}, {4, std::string_view("\0\0\0\x12", 4)}},
     };
     if (format >= std::size(kMagic))
         return;
@@ -79,18 +98,18 @@ void plant(std::vector<uint8_t>& device, unsigned format)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 3)
+    if (size < 4)
         return 0;
     uint8_t control = data[0];
-    std::vector<uint8_t> device(data + 2, data + size);
+    std::vector<uint8_t> device(data + 3, data + size);
     if (size_t body = device.size(), least = size_t(data[1]) * 4096; body > 0 && body < least) {
         device.resize(least);
         for (size_t filled = body; filled < least; filled *= 2)
             std::copy_n(device.begin(), std::min(filled, least - filled), device.begin() + filled);
     }
-    plant(device, control & 7);
-    ScanContext context(control & 8 ? 4096 : 512);
-    FuzzDevice backend(device, control & 16, control & 32 ? 1 + (control >> 6) : 0);
+    plant(device, data[2]);
+    ScanContext context(control & 1 ? 4096 : 512);
+    FuzzDevice backend(device, control & 2, control & 4 ? 1 + (control >> 3) : 0);
     bCancelScanning = false;
 
     std::array<uint8_t, kFileHeaderBytes> header{};

@@ -1,5 +1,6 @@
 #include "CameraTiffFiles.h"
 #include "InMemoryDevice.h"
+#include "MediaFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
 #include "ValidatorRegistry.h"
@@ -66,6 +67,22 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"JpgFileCheck", StillImageFiles::jpeg(4)},
     {"PngFileCheck", StillImageFiles::png(4)},
     {"PsdFileCheck", StillImageFiles::psd(2, 2)},
+    {"MpgFileCheck", MediaFiles::mpegProgram(2, 100)},
+    {"AmrFileCheck", MediaFiles::amr(2, false)},
+    {"RaFileCheck", MediaFiles::realAudio(100)},
+    {"RmFileCheck", MediaFiles::realMedia(100)},
+    {"AifFileCheck", MediaFiles::aiff({{"COMM", 18}, {"SSND", 100}})},
+    {"Mp3FileCheck", MediaFiles::mp3(2)},
+    {"MidFileCheck", MediaFiles::standardMidi({100})},
+    {"AviFileCheck", MediaFiles::riff("AVI ", 10240)},
+    {"WavFileCheck", MediaFiles::riff("WAVE", 4096)},
+    {"MovFileCheck", MediaFiles::isoMedia("qt  ", 100)},
+    {"Mp4FileCheck", MediaFiles::isoMedia("isom", 100)},
+    {"M4aFileCheck", MediaFiles::isoMedia("M4A ", 100)},
+    {"M4bFileCheck", MediaFiles::isoMedia("M4B ", 100)},
+    {"M4vFileCheck", MediaFiles::isoMedia("M4V ", 100)},
+    {"ThreeGpFileCheck", MediaFiles::isoMedia("3gp4", 100)},
+    {"ThreeGTwoFileCheck", MediaFiles::isoMedia("3g2a", 100)},
     {"TiffFileCheck", CameraTiffFiles::plain(true, {100})},
 };
 
@@ -95,11 +112,11 @@ TEST(ValidatorRegistryTest, BuiltValidatorsAnswerTheirRowAndRefuseLowerFirstByte
         std::string name(entry.className);
         built.push_back(name);
         SCOPED_TRACE(name);
-        auto check = entry.make("/dev/vyn-none", context);
+        ASSERT_TRUE(kAccepted.count(name));
+        device.add("/dev/vyn-accepted", kAccepted.at(name));
+        auto check = entry.make("/dev/vyn-accepted", context);
         EXPECT_EQ(check->firstByteOfHeader(), entry.firstByteOfHeader);
         EXPECT_EQ(check->parentKey(), entry.parentKey);
-        ASSERT_TRUE(kAccepted.count(name));
-        device.add("/dev/vyn-none", kAccepted.at(name));
         std::array<uint8_t, 25> header{};
         std::copy_n(kAccepted.at(name).begin(), header.size(), header.begin());
         EXPECT_TRUE(check->isFile(header, 0));
@@ -108,8 +125,7 @@ TEST(ValidatorRegistryTest, BuiltValidatorsAnswerTheirRowAndRefuseLowerFirstByte
             EXPECT_FALSE(check->isFile(header, 0)) << first;
         }
     }
-    EXPECT_EQ(built, (std::vector<std::string>{
-                         "PsdFileCheck", "BmpFileCheck", "GifFileCheck", "TiffFileCheck", "PngFileCheck", "JpgFileCheck"}));
+    EXPECT_EQ(built.size(), kAccepted.size());
 }
 
 } // namespace

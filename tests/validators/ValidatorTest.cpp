@@ -40,10 +40,16 @@ std::optional<uint64_t> ValidatorTest::carve(
     const std::string& className, const DiskImage& image, uint64_t offset, uint32_t bytesPerSector)
 {
     ScanContext context(bytesPerSector);
+    return carve(className, image, offset, context);
+}
+
+std::optional<uint64_t> ValidatorTest::carve(
+    const std::string& className, const DiskImage& image, uint64_t offset, ScanContext& context)
+{
     auto check = make(className, image, context);
     if (!check)
         return std::nullopt;
-    return ask(*check, image, offset, bytesPerSector);
+    return ask(*check, image, offset, context.u32BytesInSectorForScanClasses);
 }
 
 std::optional<uint64_t> ValidatorTest::carveFile(

@@ -32,6 +32,9 @@ protected:
     // the header test says no, else the length. One run per call.
     std::optional<uint64_t> carve(
         const std::string& className, const DiskImage& image, uint64_t offset, uint32_t bytesPerSector = 512);
+    // The same in a run of the given context, which then holds what the validator left in it.
+    std::optional<uint64_t> carve(
+        const std::string& className, const DiskImage& image, uint64_t offset, ScanContext& context);
     // The same for one file at kFileOffset of an image that ends with it.
     std::optional<uint64_t> carveFile(
         const std::string& className, const std::vector<uint8_t>& file, uint32_t bytesPerSector = 512);
