@@ -104,7 +104,7 @@ double gListSeconds = 0;
 // The normal tree scan's steps, as the tree scan thread runs them.
 void scan(Volume& v)
 {
-    if (!v.initializeVIB() || !v.checkCatalogAndExtentsFile())
+    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
         throw std::runtime_error("the benchmark volume's headers fail their checks");
     CatalogNodeSearch(v).runSearches();
     v.makeTree();

@@ -150,7 +150,8 @@ void CatalogNodeSearch::searchForLeafNodes()
     std::vector<uint8_t> buffer;
     CatalogNodes::forEachNode(v_, [&](uint32_t k, uint64_t sector) {
         nodeSearchedProgress(estimate, uint64_t(k) + 1);
-        if (CatalogNodes::readNodeAtSector(v_, sector, buffer) && CatalogNodes::isLeafNode(BTNodeView(buffer)))
+        if (CatalogNodes::readNodeAtSector(v_, sector, buffer) == HfsReadResult::Ok
+            && CatalogNodes::isLeafNode(BTNodeView(buffer)))
             v_.leafNodePointerTotalArray->addObject(Value::unsignedInteger(k));
         return true;
     });

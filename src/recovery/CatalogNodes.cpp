@@ -34,20 +34,20 @@ uint64_t CatalogNodes::nodeCount(const Volume& volume)
     return std::min({nodes, volume.sizeInSect / uint64_t(volume.catNodeSize), uint64_t(UINT32_MAX) + 1});
 }
 
-bool CatalogNodes::readNode(const Volume& volume, uint32_t node, std::vector<uint8_t>& buffer)
+HfsReadResult CatalogNodes::readNode(const Volume& volume, uint32_t node, std::vector<uint8_t>& buffer)
 {
     return readNodeAtSector(volume, volume.catNodeToSector(node), buffer);
 }
 
-bool CatalogNodes::readNodeAtSector(const Volume& volume, uint64_t sector, std::vector<uint8_t>& buffer)
+HfsReadResult CatalogNodes::readNodeAtSector(const Volume& volume, uint64_t sector, std::vector<uint8_t>& buffer)
 {
     buffer.assign(nodeBytes(volume), 0);
     if (sector == 0 || buffer.empty())
-        return false;
+        return HfsReadResult::Corrupt;
     if (volume.readSector(sector, volume.catNodeSize, buffer))
-        return true;
+        return HfsReadResult::Ok;
     std::fill(buffer.begin(), buffer.end(), 0);
-    return false;
+    return HfsReadResult::ReadFailed;
 }
 
 void CatalogNodes::forEachNode(const Volume& volume, const std::function<bool(uint32_t, uint64_t)>& visit)

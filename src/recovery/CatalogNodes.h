@@ -2,6 +2,7 @@
 
 #include "BTNodeDescriptor_.h"
 #include "BTNodeView.h"
+#include "HfsReadResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,11 +21,12 @@ public:
     // volume can hold.
     static uint64_t nodeCount(const Volume& volume);
 
-    // Reads node n into buffer (resized to nodeBytes). False, the buffer zero-filled, when
-    // the node lies beyond the catalog file or the read failed: no earlier node's bytes
-    // remain to be taken for this one.
-    static bool readNode(const Volume& volume, uint32_t node, std::vector<uint8_t>& buffer);
-    static bool readNodeAtSector(const Volume& volume, uint64_t sector, std::vector<uint8_t>& buffer);
+    // Reads node n into buffer (resized to nodeBytes): Ok; Corrupt when the node lies
+    // beyond the catalog file or no catalog header was read (nothing is read then);
+    // ReadFailed. Unless Ok the buffer is zero-filled: no earlier node's bytes remain to be
+    // taken for this one.
+    static HfsReadResult readNode(const Volume& volume, uint32_t node, std::vector<uint8_t>& buffer);
+    static HfsReadResult readNodeAtSector(const Volume& volume, uint64_t sector, std::vector<uint8_t>& buffer);
 
     // Calls visit(k, sector) for the nodes of the catalog file in file order, node k at its
     // extent's first sector + its place in the extent × catNodeSize, up to nodeCount; stops

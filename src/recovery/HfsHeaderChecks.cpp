@@ -1,7 +1,7 @@
 #include "HfsHeaderChecks.h"
 
-#include "ExtentsOverflowLookup.h"
-#include "HfsPlusVolumeName.h"
+#include "ForkExtents.h"
+#include "HfsVolumeGeometry.h"
 #include "HfsWrapperGeometry.h"
 #include "ScanProgress.h"
 #include "Volume.h"
@@ -25,19 +25,6 @@ void copyFrom(const std::vector<uint8_t>& sector, uint32_t byte, T& into)
     into = T{};
     if (byte < sector.size())
         std::memcpy(&into, sector.data() + byte, std::min(sizeof(T), sector.size() - byte));
-}
-
-// The fork's header extents whose startBlock is not 0 (a 0 one is passed over, not an end),
-// appended; their blocks.
-uint64_t appendListed(const HFSPlusForkData_& fork, std::vector<Extent>& to)
-{
-    uint64_t blocks = 0;
-    for (const HFSPlusExtentDescriptor_& d : fork.extents)
-        if (d.startBlock != 0) {
-            to.emplace_back(d.startBlock, d.blockCount);
-            blocks += d.blockCount;
-        }
-    return blocks;
 }
 
 } // namespace
@@ -76,12 +63,7 @@ bool HfsHeaderChecks::alternatePosition(uint64_t start, uint64_t sectors, uint64
 
 bool HfsHeaderChecks::takeBlockSize()
 {
-    if (v_.vib.blockSize < v_.u32BytesInSector) {
-        v_.blockSize = 0;
-        return false;
-    }
-    v_.blockSize = int32_t(v_.vib.blockSize / v_.u32BytesInSector);
-    return true;
+    return HfsVolumeGeometry(v_).takeBlockSize();
 }
 
 bool HfsHeaderChecks::initializeVIB()
@@ -163,14 +145,7 @@ void HfsHeaderChecks::fillVIB()
     v_.totalBlocks = v_.vib.totalBlocks;
 }
 
-std::optional<BTHeaderRecord> HfsHeaderChecks::readTreeHeader(const std::vector<Extent>& extents)
-{
-    if (extents.empty() || v_.blockSize <= 0)
-        return std::nullopt;
-    return HfsPlusVolumeName::treeHeader(v_, extents.front().startBlock);
-}
-
-bool HfsHeaderChecks::checkCatalogAndExtentsFile()
+HfsReadResult HfsHeaderChecks::checkCatalogAndExtentsFile()
 {
     DictRef start = Dict::make({{"Progress Status", "Checking Extents File ..."}, {"Progress Type", Value::integer(0)},
         {"Start Animation", Value::boolean(true)}});
@@ -180,84 +155,44 @@ bool HfsHeaderChecks::checkCatalogAndExtentsFile()
         ScanProgress::send({{"Progress Status", status}, {"Stop Animation", Value::boolean(true)}});
     };
 
-    appendListed(v_.vib.extentsFile, v_.extentsExt);
-    std::optional<BTHeaderRecord> extents = readTreeHeader(v_.extentsExt);
-    if (!extents) {
-        done("Checking Extents File ... done");
-        return false;
-    }
-    v_.extNodeSize = int32_t(extents->nodeSize / v_.u32BytesInSector);
-    v_.extRootNode = extents->rootNode;
+    HfsVolumeGeometry geometry(v_);
+    HfsReadResult extents = geometry.readExtentsHeader().result;
     done("Checking Extents File ... done");
+    if (extents != HfsReadResult::Ok)
+        return extents;
     ScanProgress::send({{"Progress Status", "Checking Catalog File ..."}, {"Start Animation", Value::boolean(true)}});
 
-    const uint64_t listedBlocks = appendListed(v_.vib.catalogFile, v_.catalogExt);
-    std::optional<BTHeaderRecord> catalog = readTreeHeader(v_.catalogExt);
-    if (!catalog) {
+    HfsReadResult overflow = geometry.takeCatalogExtents();
+    HfsVolumeGeometry::TreeHeader catalog = geometry.readCatalogHeader();
+    if (catalog.result != HfsReadResult::Ok) {
         done("Checking Catalog File ... done");
-        return false;
+        return catalog.result;
     }
-    v_.catNodeSize = int32_t(catalog->nodeSize / v_.u32BytesInSector);
-    v_.catRootNode = catalog->rootNode;
-    v_.firstLeafNode = catalog->firstLeafNode;
-    v_.leafRecords = catalog->leafRecords / 2;
-    v_.catTreeDepth = catalog->treeDepth;
-
-    appendOverflow(kHFSCatalogFileID, v_.vib.catalogFile, listedBlocks, v_.catalogExt);
-    return true;
+    v_.leafRecords = catalog.header.leafRecords / 2;
+    v_.catTreeDepth = catalog.header.treeDepth;
+    return overflow == HfsReadResult::Stopped ? HfsReadResult::Stopped : HfsReadResult::Ok;
 }
 
 void HfsHeaderChecks::getCatalogExtFromVIB()
 {
-    v_.catalogExtAsPerVIB.clear();
-    for (const HFSPlusExtentDescriptor_& d : v_.vib.catalogFile.extents) {
-        if (d.blockCount == 0)
-            break;
-        v_.catalogExtAsPerVIB.emplace_back(d.startBlock, d.blockCount);
-    }
+    v_.catalogExtAsPerVIB = ForkExtents::beforeZeroCount(v_.vib.catalogFile.extents);
 }
 
 void HfsHeaderChecks::fillAllocationExt()
 {
-    appendListed(v_.vib.extentsFile, v_.extentsExt);
+    const std::vector<Extent> listed = ForkExtents::withNonZeroStart(v_.vib.extentsFile.extents);
+    v_.extentsExt.insert(v_.extentsExt.end(), listed.begin(), listed.end());
     checkAllocationFile();
 }
 
 void HfsHeaderChecks::checkAllocationFile()
 {
-    const uint64_t listedBlocks = appendListed(v_.vib.allocationFile, v_.allocationExt);
-    appendOverflow(kHFSAllocationFileID, v_.vib.allocationFile, listedBlocks, v_.allocationExt);
-}
-
-void HfsHeaderChecks::appendOverflow(uint32_t fileID, const HFSPlusForkData_& fork, uint64_t listedBlocks,
-    std::vector<Extent>& to) const
-{
-    if (listedBlocks >= fork.totalBlocks)
+    const HFSPlusForkData_& fork = v_.vib.allocationFile;
+    const std::vector<Extent> listed = ForkExtents::withNonZeroStart(fork.extents);
+    v_.allocationExt.insert(v_.allocationExt.end(), listed.begin(), listed.end());
+    const uint64_t blocks = ForkExtents::blocksIn(listed);
+    if (blocks >= fork.totalBlocks)
         return;
-    if (std::optional<std::vector<Extent>> more = extentsForID(v_, fileID, 0, uint32_t(listedBlocks), fork.totalBlocks))
-        to.insert(to.end(), more->begin(), more->end());
-}
-
-std::optional<std::vector<Extent>> HfsHeaderChecks::extentsForID(const Volume& v, uint32_t fileID, uint8_t fork,
-    uint32_t startBlock, uint32_t totalBlocks)
-{
-    if (v.extRootNode == 0)
-        return std::nullopt;
-    if (v.extNodeSize <= 0)
-        return std::vector<Extent>{};
-    auto read = [&v](uint32_t node, std::span<uint8_t> into) {
-        // A node beyond the file stays zero, as does one whose read failed.
-        if (uint64_t sector = v.extNodeToSector(node))
-            v.readSector(sector, v.extNodeSize, into);
-    };
-    auto stop = [&v] { return v.stopTreeThread.load(); };
-    std::optional<std::vector<HFSPlusExtentDescriptor_>> found = ExtentsOverflowLookup::extentsFor(v.extRootNode,
-        size_t(v.extNodeSize) * v.u32BytesInSector, fileID, fork, startBlock, totalBlocks, read, stop);
-    if (!found)
-        return std::nullopt;
-    std::vector<Extent> out;
-    out.reserve(found->size());
-    for (const HFSPlusExtentDescriptor_& d : *found)
-        out.emplace_back(d.startBlock, d.blockCount);
-    return out;
+    ExtentsOverflowLookup::Result more = v_.extentsForID(kHFSAllocationFileID, 0, uint32_t(blocks), fork.totalBlocks);
+    v_.allocationExt.insert(v_.allocationExt.end(), more.extents.begin(), more.extents.end());
 }

@@ -1,19 +1,15 @@
 #pragma once
 
-#include "BTHeaderRecord.h"
-#include "Extent.h"
-#include "HFSPlusForkData_.h"
+#include "HfsReadResult.h"
 
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <vector>
 
 class Volume;
 
 // Locates and reads the volume header of an HFS+ or HFSX volume (plain or inside an HFS
-// wrapper) and the header nodes of its extents-overflow and catalog B-trees, and fills the
-// Volume's HFS+ bookkeeping from them; the node mapping and the extents lookup every later
+// wrapper) and the header nodes of its extents-overflow and catalog B-trees
+// (HfsVolumeGeometry), and fills the Volume's HFS+ bookkeeping from them: what every later
 // HFS+ step reads through. Scan thread; the Volume's operations of the same names forward
 // here.
 //
@@ -33,20 +29,16 @@ public:
     void fillVIB();
     // Both B-tree header nodes, with progress. Sets extentsExt, extNodeSize, extRootNode,
     // catalogExt (overflow extents included), catNodeSize, catRootNode, firstLeafNode,
-    // leafRecords and catTreeDepth; false when a fork lists no extent or a header node fails.
-    bool checkCatalogAndExtentsFile();
-    // catalogExtAsPerVIB: the header's catalog extents up to the first empty one.
+    // leafRecords and catTreeDepth. Ok when both are sound; else the first header's failure
+    // (Corrupt, with nothing read, also for a fork that lists no extent), or Stopped when
+    // the stop request ended the catalog's overflow lookup.
+    HfsReadResult checkCatalogAndExtentsFile();
+    // catalogExtAsPerVIB: the header's catalog extents up to the first of no blocks.
     void getCatalogExtFromVIB();
     // Appends the extents file's header extents to extentsExt, then checkAllocationFile.
     void fillAllocationExt();
     // Appends the allocation file's extents to allocationExt: the header's, then overflow.
     void checkAllocationFile();
-
-    // The fork's further extents from the extents-overflow tree (file order); nullopt when
-    // extRootNode is 0 or the stop request arrives during the descent, the extents so far
-    // when it arrives during the leaf walk.
-    static std::optional<std::vector<Extent>> extentsForID(const Volume& volume, uint32_t fileID, uint8_t fork,
-        uint32_t startBlock, uint32_t totalBlocks);
 
 private:
     // One sector into sector_; false when the read failed (the sector is then zero).
@@ -60,13 +52,6 @@ private:
     bool wrapperSteps();
     // blockSize from the header; false when it is below one sector.
     bool takeBlockSize();
-    // The header record of the B-tree file whose extents these are, when its header node
-    // passes the test and its node size is a power of two of a sector or more.
-    std::optional<BTHeaderRecord> readTreeHeader(const std::vector<Extent>& extents);
-    // The data fork's extents past the listedBlocks of its header extents, from the
-    // extents-overflow tree, when those fall short of its block count.
-    void appendOverflow(uint32_t fileID, const HFSPlusForkData_& fork, uint64_t listedBlocks,
-        std::vector<Extent>& to) const;
 
     Volume& v_;
     std::vector<uint8_t> sector_;

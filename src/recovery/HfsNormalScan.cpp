@@ -5,6 +5,7 @@
 #include "BTreeTableClassOrph.h"
 #include "BTreeTableClassUInt32.h"
 #include "CatalogNodes.h"
+#include "ForkExtents.h"
 #include "NewDirStore.h"
 #include "ScanProgress.h"
 #include "ScanTreeNodes.h"
@@ -88,7 +89,7 @@ bool HfsNormalScan::readFilesAndFolders()
     while (current && *current != 0 && !v_.stopTreeThread) {
         const bool total = lists.fromTotalList();
         const uint64_t sector = v_.catNodeToSector(*current);
-        const bool read = CatalogNodes::readNodeAtSector(v_, sector, buffer);
+        const bool read = CatalogNodes::readNodeAtSector(v_, sector, buffer) == HfsReadResult::Ok;
         BTNodeView node(buffer);
         const BTNodeDescriptor_ desc = node.descriptor();
         // Unread, not a leaf, or more records than fit: no link of it is trusted.
@@ -137,10 +138,11 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
         if (item->dir() && item->dir()->fileType == kNewDirFolder)
             parent = item->dir();
 
-    NewDir* node = record.isFolder ? makeFolder(record, parent) : makeFile(record, parent);
-    if (!node)
+    NewDirStore::OwnedTree made = record.isFolder ? makeFolder(record, parent) : makeFile(record, parent);
+    if (!made)
         return;
     if (parent) {
+        NewDir* node = made.release();
         ScanTreeNodes::addToTotalsFrom(parent, node);
         if (record.isFolder) {
             ++v_.folderCount;
@@ -154,7 +156,7 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
         }
         ++v_.entryCount;
     } else {
-        if (!keepOrphan(node))
+        if (!keepOrphan(std::move(made)))
             return;
         if (record.isFolder) {
             ++v_.folderCount;
@@ -169,25 +171,42 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
     nodeMadeProgress();
 }
 
-NewDir* HfsNormalScan::makeFolder(const CatalogLeafRecord& record, NewDir* parent)
+NewDirStore::OwnedTree HfsNormalScan::makeFolder(const CatalogLeafRecord& record, NewDir* parent)
 {
     const HFSPlusCatalogFolder_& f = record.folder;
-    NewDir* node = ScanTreeNodes::newFolder(v_, f.folderID, record.key.parentID, record.name);
+    NewDirStore::OwnedTree node(ScanTreeNodes::newFolder(v_, f.folderID, record.key.parentID, record.name));
     node->createDate = f.createDate;
     node->modDate = f.contentModDate;
     if (f.folderID > v_.maxFileID)
         v_.maxFileID = f.folderID;
     if (parent) {
-        NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(parent)), node);
+        NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(parent)), node.get());
         node->pndirPointer = parent;
     }
     return node;
 }
 
-NewDir* HfsNormalScan::makeFile(const CatalogLeafRecord& record, NewDir* parent)
+NewDirStore::OwnedTree HfsNormalScan::makeFile(const CatalogLeafRecord& record, NewDir* parent)
 {
     const HFSPlusCatalogFile_& f = record.file;
-    auto* node = new NewDir{};
+    if (f.fileID > v_.maxFileID)
+        v_.maxFileID = f.fileID;
+    // The record's extents, then the overflow tree's once all eight are used; together they
+    // must make the fork's block count.
+    const std::span<const HFSPlusExtentDescriptor_> listed = ForkExtents::beforeZeroStart(f.dataFork.extents);
+    const uint32_t totalBlocks = f.dataFork.totalBlocks;
+    uint64_t blocks = 0;
+    for (const HFSPlusExtentDescriptor_& d : listed)
+        blocks += d.blockCount;
+    ExtentsOverflowLookup::Result more;
+    if (listed.size() == 8 && blocks < totalBlocks) {
+        more = v_.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks);
+        blocks += ForkExtents::blocksIn(more.extents);
+    }
+    if (blocks != totalBlocks)
+        return nullptr;
+
+    NewDirStore::OwnedTree node(new NewDir{});
     node->fileType = kNewDirFile;
     node->fileID = f.fileID;
     node->parentID = record.key.parentID;
@@ -198,43 +217,23 @@ NewDir* HfsNormalScan::makeFile(const CatalogLeafRecord& record, NewDir* parent)
     node->fileCount = 1;
     node->blocksStartsAtSector = uint32_t(v_.blocksStartsAtSector);
     node->pndirPointer = parent;
-    NewDirStore::setFileName(std::u16string_view(record.name), node);
-    if (f.fileID > v_.maxFileID)
-        v_.maxFileID = f.fileID;
-
-    // The record's extents, then the overflow tree's once all eight are used; together they
-    // must make the fork's block count.
-    uint64_t blocks = 0;
-    size_t used = 0;
-    for (; used < 8 && f.dataFork.extents[used].startBlock != 0; ++used) {
-        NewDirStore::addDataExtStartBlock(f.dataFork.extents[used].startBlock, f.dataFork.extents[used].blockCount, node);
-        blocks += f.dataFork.extents[used].blockCount;
-    }
-    const uint32_t totalBlocks = f.dataFork.totalBlocks;
-    if (used == 8 && blocks < totalBlocks) {
-        if (std::optional<std::vector<Extent>> more = v_.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks))
-            for (const Extent& e : *more) {
-                NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node);
-                blocks += e.blockCount;
-            }
-    }
-    if (blocks != totalBlocks) {
-        NewDirStore::freeNDir(node);
-        return nullptr;
-    }
+    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
+    for (const HFSPlusExtentDescriptor_& d : listed)
+        NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());
+    for (const Extent& e : more.extents)
+        NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node.get());
     return node;
 }
 
-bool HfsNormalScan::keepOrphan(NewDir* node)
+bool HfsNormalScan::keepOrphan(NewDirStore::OwnedTree node)
 {
     if (!v_.btreeOrph)
         v_.btreeOrph = std::make_shared<BTreeTableClassOrph>();
     // The same entry read twice (a stale copy of a node) is placed once.
-    if (v_.btreeOrph->retrieveKeyField(node->fileID)) {
-        NewDirStore::freeNDir(node);
+    if (v_.btreeOrph->retrieveKeyField(node->fileID))
         return false;
-    }
-    v_.btreeOrph->insert(ItemTypeOrph(node->fileID, node));
+    const uint32_t id = node->fileID;
+    v_.btreeOrph->insert(ItemTypeOrph(id, node.release()));
     ++v_.orphEntriesTotal;
     return true;
 }

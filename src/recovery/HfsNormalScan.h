@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogLeafRecord.h"
+#include "NewDirStore.h"
 #include "RemainingTimeEstimate.h"
 
 #include <cstdint>
@@ -34,13 +35,13 @@ public:
 private:
     void processLeaf(const BTNodeView& node, CatalogLeafRecord::Mode mode);
     void takeRecord(const CatalogLeafRecord& record);
-    // A file node with its data extents, or null (nothing kept) when they do not add up to
+    // A file node with its data extents, or null (nothing made) when they do not add up to
     // the fork's block count.
-    NewDir* makeFile(const CatalogLeafRecord& record, NewDir* parent);
-    NewDir* makeFolder(const CatalogLeafRecord& record, NewDir* parent);
-    // Keeps a node whose parent is not known; false (the node freed) when its identifier is
-    // already waiting there.
-    bool keepOrphan(NewDir* node);
+    NewDirStore::OwnedTree makeFile(const CatalogLeafRecord& record, NewDir* parent);
+    NewDirStore::OwnedTree makeFolder(const CatalogLeafRecord& record, NewDir* parent);
+    // Keeps a node whose parent is not known in btreeOrph; false (the node freed) when its
+    // identifier is already waiting there.
+    bool keepOrphan(NewDirStore::OwnedTree node);
     void nodeMadeProgress();
 
     Volume& v_;

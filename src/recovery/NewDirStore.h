@@ -3,6 +3,7 @@
 #include "NewDir.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,16 @@ public:
     // Frees the node and everything it owns, its subtree included, without recursion.
     // Nodes of the deleted-view lists are freed once, through childrenList.
     static void freeNDir(NewDir* dir);
+    // A tree, or a node not linked into one yet, that has one owner and goes with it; a
+    // flow that hands a tree on (to the views, which free it behind a sheet) releases it.
+    struct FreeNDir {
+        void operator()(NewDir* dir) const
+        {
+            if (dir)
+                freeNDir(dir);
+        }
+    };
+    using OwnedTree = std::unique_ptr<NewDir, FreeNDir>;
     // Builds the direct arrays of the node and of every folder below it, replacing any
     // built before.
     static void fillChildrenDirectArrays(NewDir* dir);

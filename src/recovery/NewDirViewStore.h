@@ -3,6 +3,7 @@
 #include "NewDirStore.h"
 
 #include <cstdint>
+#include <memory>
 
 // The node store as the controller uses it while a tree is read back from a file, shown,
 // marked and freed. It shares the store's operations and differs where named below: its
@@ -42,6 +43,11 @@ public:
     // strings, the elements of both lists, its direct arrays and the node; clears the
     // reference.
     static void freeOnlyFileTypesNDir(NewDir** ref);
+    // A folder that lists nodes of another tree, owned alone and freed so.
+    struct FreeOnlyFileTypesNDir {
+        void operator()(NewDir* dir) const { freeOnlyFileTypesNDir(&dir); }
+    };
+    using OwnedHolder = std::unique_ptr<NewDir, FreeOnlyFileTypesNDir>;
 
     // The number of marked nodes (files and folders) below the node at every depth, the
     // node itself not counted; 0 when its childrenCount is 0. Main thread only: it counts in

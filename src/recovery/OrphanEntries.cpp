@@ -334,7 +334,7 @@ void OrphanEntries::settle(BTreeTableClassOrph& index, bool advScanRun2)
     std::vector<NewDir*> pulled;
     for (NewDir* top : tops) {
         takeFilesOut(top, pulled);
-        if (top == v_.dirUnplacedOrphans)
+        if (top == v_.dirUnplacedOrphans.get())
             continue;
         keepOutOfTree(top);
         if (auto it = itemOf.find(top); it != itemOf.end())
@@ -393,10 +393,11 @@ void OrphanEntries::takeFilesOut(NewDir* folder, std::vector<NewDir*>& files)
 void OrphanEntries::keepOutOfTree(NewDir* node)
 {
     if (!v_.dirUnplacedOrphans) {
-        v_.dirUnplacedOrphans = new NewDir{};
+        v_.dirUnplacedOrphans.reset(new NewDir{});
         v_.dirUnplacedOrphans->fileType = kNewDirFolder;
     }
-    node->pndirPointer = v_.dirUnplacedOrphans;
-    NewDirStore::addChild(node, v_.dirUnplacedOrphans);
-    added(node, v_.dirUnplacedOrphans);
+    NewDir* holder = v_.dirUnplacedOrphans.get();
+    node->pndirPointer = holder;
+    NewDirStore::addChild(node, holder);
+    added(node, holder);
 }

@@ -37,20 +37,3 @@ void ScanProgress::putCounters(Dict& record, const Volume& volume)
     record.setObject(Value::unsignedInteger(volume.entryCount), "Entries Found");
     record.setObject(Value::unsignedInteger(volume.dataSize), "Data");
 }
-
-bool ScanProgress::readyForRecord(const Volume& volume)
-{
-    return !volume.timerFireMethodCanRun.load(std::memory_order_acquire);
-}
-
-Dict& ScanProgress::emptiedRecord(Volume& volume)
-{
-    // A new record rather than the old one emptied: the controller may still hold that one.
-    volume.dataUpdate = Dict::make();
-    return *volume.dataUpdate;
-}
-
-void ScanProgress::markReady(Volume& volume)
-{
-    volume.timerFireMethodCanRun.store(true, std::memory_order_release);
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DMedia.h"
 #include "Dict.h"
 
 #include <cstdint>
@@ -28,22 +29,11 @@ public:
     // The four counters of the scan: "Folders", "Files", "Entries Found", "Data".
     static void putCounters(Dict& record, const Volume& volume);
 
-    // When the tick has passed the last record on (timerFireMethodCanRun NO): empties
-    // dataUpdate, lets fill put the new one in and raises the flag. Nothing otherwise.
+    // When the tick has passed the last record on (timerFireMethodCanRun NO), fill writes a
+    // new dataUpdate and the flag is raised; nothing otherwise (ProgressHandOver).
     template <class Fill>
-    static void handOver(Volume& volume, Fill&& fill);
-
-private:
-    static bool readyForRecord(const Volume& volume);
-    static Dict& emptiedRecord(Volume& volume);
-    static void markReady(Volume& volume);
+    static void handOver(DMedia& volume, Fill&& fill)
+    {
+        volume.progressHandOver().offer(std::forward<Fill>(fill));
+    }
 };
-
-template <class Fill>
-void ScanProgress::handOver(Volume& volume, Fill&& fill)
-{
-    if (!readyForRecord(volume))
-        return;
-    fill(emptiedRecord(volume));
-    markReady(volume);
-}

@@ -81,13 +81,7 @@ uint32_t validSectorSize(int64_t bytes)
 
 Volume::Volume() = default;
 
-Volume::~Volume()
-{
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFolderArrayNDIR);
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFileArrayNDIR);
-    if (dirUnplacedOrphans)
-        freeNDir(dirUnplacedOrphans);
-}
+Volume::~Volume() = default;
 
 void Volume::takeSectorSize(const Dict& record)
 {
@@ -188,15 +182,13 @@ void Volume::initCommon()
     scanInfoSaved = previewWarningShown = openedScanInfo = false;
     lookForRtfAttachments = autoCrashRecovery = false;
     setCPath();
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFolderArrayNDIR);
-    NewDirViewStore::freeOnlyFileTypesNDir(&advScanFileArrayNDIR);
-    advScanFolderArrayNDIR = new NewDir{};
-    advScanFileArrayNDIR = new NewDir{};
+    advScanFolderArrayNDIR.reset(new NewDir{});
+    advScanFileArrayNDIR.reset(new NewDir{});
     rtfdArray = Array::make();
     btreeOrph = std::make_shared<BTreeTableClassOrph>();
     btreeOrphAdvScanEntries = std::make_shared<BTreeTableClassOrph>();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
-    dataUpdate = Dict::make();
+    progressHandOver().reset();
     bCancelScanning = false;
 }
 
@@ -230,7 +222,7 @@ void Volume::resetSigArraysAndBtreesAndOthers()
     allocationExt.clear();
     // A restored Volume has none; the carving's attachment matching needs one either way.
     emptyOrMake(rtfdArray);
-    dataUpdate = Dict::make();
+    progressHandOver().reset();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
     stopTreeThread = false;
     scanInfoSaved = previewWarningShown = openedScanInfo = false;
@@ -459,7 +451,7 @@ void Volume::fillVIB()
     HfsHeaderChecks(*this).fillVIB();
 }
 
-bool Volume::checkCatalogAndExtentsFile()
+HfsReadResult Volume::checkCatalogAndExtentsFile()
 {
     return HfsHeaderChecks(*this).checkCatalogAndExtentsFile();
 }
@@ -477,12 +469,6 @@ void Volume::fillAllocationExt()
 void Volume::checkAllocationFile()
 {
     HfsHeaderChecks(*this).checkAllocationFile();
-}
-
-std::optional<std::vector<Extent>> Volume::extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
-    uint32_t totalBlocks) const
-{
-    return HfsHeaderChecks::extentsForID(*this, fileID, fork, startBlock, totalBlocks);
 }
 
 void Volume::enumerateLevel2IndexNodes()

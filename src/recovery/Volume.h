@@ -6,6 +6,7 @@
 #include "BTNodeDescriptor_.h"
 #include "Extent.h"
 #include "NewDirStore.h"
+#include "NewDirViewStore.h"
 #include "NodeType.h"
 #include "TreePostProcessing.h"
 #include "TreeRecordWriter.h"
@@ -94,18 +95,18 @@ public:
     // the controller each step. Scan thread.
     void processDuplicateEntries();
 
-    // HFS+ steps, on the scan thread. Header checks, node mapping and the extents lookup
-    // (HfsHeaderChecks); the extents lookup also ends on the stop request.
+    // The scan's stop request, which the extents lookup (DMedia::extentsForID) polls.
+    bool stopRequested() const override { return stopTreeThread.load(); }
+
+    // HFS+ steps, on the scan thread. Header checks and node mapping (HfsHeaderChecks).
     bool initializeVIB();
     void fillVIB();
-    bool checkCatalogAndExtentsFile();
+    HfsReadResult checkCatalogAndExtentsFile();
     void getCatalogExtFromVIB();
     void fillAllocationExt();
     void checkAllocationFile();
     uint64_t catNodeToSector(uint32_t node) const { return catalogNodeToSector(node); }
     uint64_t extNodeToSector(uint32_t node) const { return extentsNodeToSector(node); }
-    std::optional<std::vector<Extent>> extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
-        uint32_t totalBlocks) const;
     // The catalog's leaf nodes besides the leaf chain (CatalogNodeSearch).
     void enumerateLevel2IndexNodes();
     void searchForLevel2IndexNodes();
@@ -154,7 +155,7 @@ public:
     void setVolumeScanType(int value) { volumeScanType = value; }
     void setFileSystem(std::string value) { fileSystem = std::move(value); }
 
-    // Description of the volume.
+    // Description of the volume, from its record.
     uint64_t startSector = 0; // first device sector of a partition or found volume
     std::string volumeName;
     std::string volumeContent; // "Apple..." for HFS+ and HFSX, "FAT..." for FAT
@@ -163,21 +164,12 @@ public:
     bool isJournaled = false;
     bool supportsFileSystemRecovery = false;
     int volumeScanType = 0; // 0 partition-table entry, 1 found volume, 2 mounted volume, 3 whole disk
-    uint64_t vibAtSector = 0;
     uint64_t totalBlocks = 0;
-    // The sector size the validators' scan context is made with for this Volume's carving:
-    // set from the record by construction and from the Volume's own sector size when it is
-    // restored or copied.
-    uint32_t u32BytesInSectorForScanClasses = 512;
 
     // Scan settings.
     std::string scanMode; // "Normal Scan" or "Advanced Scan"
     int treeScanMode = 0;
-    float startPos = 0;
-    float endPos = 0;
     bool filterTreeForMedia = false;
-    ArrayRef sigArray;
-    ArrayRef btreeSigArray;
     bool autoCrashRecovery = false;
 
     // Control.
@@ -188,29 +180,31 @@ public:
     bool scanInfoSaved = false;
     bool previewWarningShown = false;
 
-    // Result.
+    // Result, whichever step builds it.
     NewDir* dirRoot = nullptr;
-    NewDir* dirLostFiles = nullptr;
-    NewDir* dirLostFolders = nullptr;
-    // Folders the orphan passes could not place, with what lies below them: out of the tree
-    // (indexes may still name them), owned here and freed with the Volume.
-    NewDir* dirUnplacedOrphans = nullptr;
     uint32_t entryCount = 0;
     uint32_t folderCount = 0;
     uint32_t fileCount = 0;
     uint64_t dataSize = 0;
     uint32_t maxFileID = 0;
     uint64_t blocksStartsAtSector = 0;
-
-    // Indexes; btreeAdvScan, when set, is the same object as btree.
+    // Folders by identifier, and the first blocks of the files found (which the raw search
+    // passes over).
     std::shared_ptr<BTreeTableClass> btree;
-    std::shared_ptr<BTreeTableClass> btreeNormalScan;
-    std::shared_ptr<BTreeTableClass> btreeAdvScan;
     std::shared_ptr<BTreeTableClassUInt32> btreeFirstFileBlock;
-    std::shared_ptr<BTreeTableClassOrph> btreeOrph;
-    std::shared_ptr<BTreeTableClassOrph> btreeOrphAdvScanEntries;
 
     // HFS+ steps.
+    uint64_t vibAtSector = 0; // the header's sector when the record tells it, else 0
+    // btreeAdvScan, when set, is the same object as btree.
+    std::shared_ptr<BTreeTableClass> btreeNormalScan;
+    std::shared_ptr<BTreeTableClass> btreeAdvScan;
+    std::shared_ptr<BTreeTableClassOrph> btreeOrph;
+    std::shared_ptr<BTreeTableClassOrph> btreeOrphAdvScanEntries;
+    NewDir* dirLostFiles = nullptr;
+    NewDir* dirLostFolders = nullptr;
+    // Folders the orphan passes could not place, with what lies below them: out of the tree
+    // (indexes may still name them), owned here and freed with the Volume.
+    NewDirStore::OwnedTree dirUnplacedOrphans;
     uint64_t journalStart = 0;
     uint64_t journalSize = 0;
     uint32_t leafRecords = 0;
@@ -221,8 +215,8 @@ public:
     std::vector<Extent> catalogExtAsPerVIB;
     ArrayRef leafNodePointerTotalArray; // boxed u32 node numbers; may be nil
     // Holders of entries of the advanced scan; owned by the Volume, their children are not.
-    NewDir* advScanFolderArrayNDIR = nullptr;
-    NewDir* advScanFileArrayNDIR = nullptr;
+    NewDirViewStore::OwnedHolder advScanFolderArrayNDIR;
+    NewDirViewStore::OwnedHolder advScanFileArrayNDIR;
     bool advScanEntriesCanBePutIntoOrphanEntryArray = false;
     bool level2IndexNodeHasProblems = false;
     uint32_t orphEntryCount = 0;
@@ -243,6 +237,14 @@ public:
     uint64_t u64SaveVolumeStart = 0;
 
     // Raw carving.
+    ArrayRef sigArray;
+    ArrayRef btreeSigArray;
+    float startPos = 0; // percent of the medium to search
+    float endPos = 0;
+    // The sector size the validators' scan context is made with for this Volume's carving:
+    // set from the record by construction and from the Volume's own sector size when it is
+    // restored or copied.
+    uint32_t u32BytesInSectorForScanClasses = 512;
     ArrayRef mp3DoneArray;
     ArrayRef mpgDoneArray;
     ArrayRef rtfdArray;

@@ -3,7 +3,6 @@
 #include "ArchiveClassRegistry.h"
 #include "BTreeNodeMapping.h"
 #include "ControllerServices.h"
-#include "ExtentsOverflowLookup.h"
 #include "Format.h"
 #include "FoundVolumeVerifier.h"
 #include "KeyedArchiver.h"
@@ -55,7 +54,7 @@ bool DMedia::initWithDictionary(const DictRef& record)
     volumeScanArray = Array::make();
     catalogExt.clear();
     extentsExt.clear();
-    dataUpdate = Dict::make();
+    progressHandOver_.reset();
     abortVolumeScan = false;
     cPath = path;
     return true;
@@ -164,20 +163,19 @@ uint64_t DMedia::extentsNodeToSector(uint32_t node) const
         vib.extentsFile.extents);
 }
 
-std::optional<std::vector<Extent>> DMedia::extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
+ExtentsOverflowLookup::Result DMedia::extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
     uint32_t totalBlocks) const
 {
-    if (extRootNode == 0)
-        return std::nullopt;
-    if (extNodeSize <= 0)
-        return std::vector<Extent>{};
-    auto read = [this](uint32_t node, std::span<uint8_t> into) { readSector(extentsNodeToSector(node), extNodeSize, into); };
-    std::optional<std::vector<HFSPlusExtentDescriptor_>> found = ExtentsOverflowLookup::extentsFor(extRootNode,
-        size_t(extNodeSize) * u32BytesInSector, fileID, fork, startBlock, totalBlocks, read);
-    std::vector<Extent> out;
-    for (const HFSPlusExtentDescriptor_& d : found.value_or(std::vector<HFSPlusExtentDescriptor_>{}))
-        out.emplace_back(d.startBlock, d.blockCount);
-    return out;
+    if (extRootNode == 0 || extNodeSize <= 0)
+        return {};
+    auto read = [this](uint32_t node, std::span<uint8_t> into) {
+        uint64_t sector = extentsNodeToSector(node);
+        if (sector == 0)
+            return HfsReadResult::Corrupt;
+        return readSector(sector, extNodeSize, into) ? HfsReadResult::Ok : HfsReadResult::ReadFailed;
+    };
+    return ExtentsOverflowLookup::extentsFor(extRootNode, size_t(extNodeSize) * u32BytesInSector, fileID, fork,
+        startBlock, totalBlocks, read, [this] { return stopRequested(); });
 }
 
 bool DMedia::verifyVIB(const VolumeInformationBlock& header) const
@@ -185,9 +183,10 @@ bool DMedia::verifyVIB(const VolumeInformationBlock& header) const
     return FoundVolumeVerifier::verifyVIB(header, u32BytesInSector);
 }
 
-void DMedia::verifyVolumeAndGetData(const ArrayRef& validityPair, uint64_t whetherAlternateSector)
+void DMedia::verifyVolumeAndGetData(const VolumeInformationBlock& header, uint64_t volumeStart,
+    const ArrayRef& validityPair, uint64_t whetherAlternateSector)
 {
-    FoundVolumeVerifier(*this).verifyVolumeAndGetData(validityPair, whetherAlternateSector);
+    FoundVolumeVerifier(*this).verifyVolumeAndGetData(header, volumeStart, validityPair, whetherAlternateSector);
 }
 
 void DMedia::initializeForVolumeThoroughScan(const ArrayRef& volumeSearchArguments)
@@ -202,9 +201,9 @@ void DMedia::myTimerFireMethod()
 
 void DMedia::handOverProgress(void (ControllerServices::*handler)(const DictRef&))
 {
-    if (!timerFireMethodCanRun.load(std::memory_order_acquire))
+    DictRef update = progressHandOver_.take();
+    if (!update)
         return;
-    if (DictRef update = dataUpdate)
-        ControllerServices::perform([handler, update](ControllerServices& c) { (c.*handler)(update); }, true);
+    ControllerServices::perform([handler, update](ControllerServices& c) { (c.*handler)(update); }, true);
     performOnMainThread([this] { setTimerFireMethodCanRunAlt(Value::boolean(false)); }, true);
 }

@@ -5,9 +5,11 @@
 #include "DeviceReads.h"
 #include "Dict.h"
 #include "Extent.h"
+#include "ExtentsOverflowLookup.h"
 #include "HfsPlusConversions.h"
 #include "MasterDirectoryBlock.h"
 #include "PartitionMapConversions.h"
+#include "ProgressHandOver.h"
 #include "VolumeInformationBlock.h"
 
 #include <atomic>
@@ -24,8 +26,9 @@ class KeyedUnarchiver;
 
 // A disk or volume read as a raw device: its path, sector size, size and identity, and the
 // bookkeeping the partition-map and lost-volume code keeps on the one HFS+ volume it is
-// looking at. Used by one thread at a time, apart from the lost-volume search's progress
-// hand-over (dataUpdate with timerFireMethodCanRun) and its stop request (abortVolumeScan).
+// looking at. Used by one thread at a time, apart from a scan's progress hand-over
+// (ProgressHandOver: dataUpdate with timerFireMethodCanRun) and the lost-volume search's stop
+// request (abortVolumeScan).
 class ControllerServices;
 
 class DMedia : public Archivable {
@@ -70,11 +73,16 @@ public:
     // also 0 from 2^31 on. Computed in 64 bits.
     uint64_t catalogNodeToSector(uint32_t node) const;
     uint64_t extentsNodeToSector(uint32_t node) const;
-    // The fork's extents from file block startBlock on, found in the extents-overflow tree,
-    // in file order; nullopt when extRootNode is 0. Damaged trees end the search (see
-    // ExtentsOverflowLookup); a failed read reads as an empty node.
-    std::optional<std::vector<Extent>> extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
+    // The fork's extents from file block startBlock on, found in the extents-overflow tree
+    // (extRootNode, extNodeSize, the extents file's header extents), in file order, with why
+    // the search ended (see ExtentsOverflowLookup): Corrupt when extRootNode is 0. A node
+    // outside the extents file is not read; the stop request (stopRequested) is polled
+    // before every node read.
+    ExtentsOverflowLookup::Result extentsForID(uint32_t fileID, uint8_t fork, uint32_t startBlock,
         uint32_t totalBlocks) const;
+    // The stop request of the step now reading this object: the lost-volume search's
+    // abortVolumeScan here, a scan's stopTreeThread for a Volume.
+    virtual bool stopRequested() const { return abortVolumeScan.load(std::memory_order_relaxed); }
 
     // The in-place conversions from disk order, under the names the HFS+ code calls them by.
     static void convertVIB(VolumeInformationBlock& v) { HfsPlusConversions::convertVIB(v); }
@@ -101,17 +109,25 @@ public:
 
     // The lost-volume search (LostVolumeSearch, FoundVolumeVerifier). verifyVIB tests a
     // converted volume header against the sector size. verifyVolumeAndGetData verifies the
-    // volume whose header is vib and which starts at HPlusVolStart: it fills validityPair
+    // volume of that header which starts at device sector volumeStart: it fills validityPair
     // (passed in empty) and, when the volume passes, appends its found-volume record to
     // volumeScanArray. initializeForVolumeThoroughScan is the search's thread body, with
     // volumeSearchArguments [record list, row list]; abortVolumeScan stops it after the
     // sector being looked at, keeping what was found.
     bool verifyVIB(const VolumeInformationBlock& header) const;
-    void verifyVolumeAndGetData(const ArrayRef& validityPair, uint64_t whetherAlternateSector);
+    void verifyVolumeAndGetData(const VolumeInformationBlock& header, uint64_t volumeStart,
+        const ArrayRef& validityPair, uint64_t whetherAlternateSector);
     void initializeForVolumeThoroughScan(const ArrayRef& volumeSearchArguments);
     // The one-second tick, on the main thread: progress the search has made ready goes to
     // updateVolumeScanProgress, and the ready flag is cleared.
     virtual void myTimerFireMethod();
+    // The progress hand-over of the scan running on this object; its workers offer their
+    // records there, and nothing else writes the record.
+    ProgressHandOver& progressHandOver() { return progressHandOver_; }
+    // The record the worker offered last (see ProgressHandOver::record), and whether the
+    // tick has yet to pass it on.
+    DictRef dataUpdate() const { return progressHandOver_.record(); }
+    bool timerFireMethodCanRun() const { return progressHandOver_.isReady(); }
 
 protected:
     // Hands a ready dataUpdate to the controller's handler, then clears the ready flag.
@@ -149,9 +165,15 @@ public:
     void setHPlusVolStart(uint64_t value) { HPlusVolStart = value; }
     // The controller's stop request to a running lost-volume search (main thread).
     void setAbortVolumeScan(bool value) { abortVolumeScan.store(value); }
-    // The progress-ready flag: the worker sets it after filling dataUpdate, the tick clears
-    // it after passing dataUpdate on. The second form takes a boxed bool.
-    void setTimerFireMethodCanRun(bool value) { timerFireMethodCanRun.store(value, std::memory_order_release); }
+    // The progress-ready flag: raised, the record as it stands is ready; cleared (the tick,
+    // after passing it on), the worker may offer the next. The second form takes a boxed bool.
+    void setTimerFireMethodCanRun(bool value)
+    {
+        if (value)
+            progressHandOver_.markReady();
+        else
+            progressHandOver_.collected();
+    }
     void setTimerFireMethodCanRunAlt(const Value& value) { setTimerFireMethodCanRun(value.number().boolValue()); }
 
     std::string path;         // raw device path, shown in alerts and looked for in the drive list
@@ -183,11 +205,10 @@ public:
     std::atomic<bool> abortVolumeScan{false};
     std::string cPath;        // the path the reads open
     std::vector<uint64_t> volFoundAtSectorArray; // volume starts the search has listed
-    // Progress waiting for the next tick: written by the search only while
-    // timerFireMethodCanRun is false, read by the tick only while it is true.
-    DictRef dataUpdate;
-    std::atomic<bool> timerFireMethodCanRun{false};
 
 private:
+    // dataUpdate and its ready flag.
+    ProgressHandOver progressHandOver_;
+
     DeviceReads::Request request(uint64_t sector, int count, std::span<uint8_t> buffer) const;
 };

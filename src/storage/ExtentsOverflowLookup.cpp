@@ -1,6 +1,7 @@
 #include "ExtentsOverflowLookup.h"
 
 #include "BTNodeView.h"
+#include "ForkExtents.h"
 
 #include <set>
 #include <tuple>
@@ -15,33 +16,43 @@ bool keyAfter(const HFSPlusExtentKey_& k, uint32_t fileID, uint8_t forkType, uin
 
 } // namespace
 
-std::optional<std::vector<HFSPlusExtentDescriptor_>> ExtentsOverflowLookup::extentsFor(uint32_t rootNode,
-    size_t nodeBytes, uint32_t fileID, uint8_t forkType, uint32_t startBlock, uint32_t totalBlocks,
-    const ReadNode& read, const StopRequested& stop)
+ExtentsOverflowLookup::Result ExtentsOverflowLookup::extentsFor(uint32_t rootNode, size_t nodeBytes,
+    uint32_t fileID, uint8_t forkType, uint32_t startBlock, uint32_t totalBlocks, const ReadNode& read,
+    const StopRequested& stop)
 {
-    if (rootNode == 0)
-        return std::nullopt;
-    std::vector<HFSPlusExtentDescriptor_> found;
+    Result out;
+    if (rootNode == 0 || nodeBytes == 0)
+        return out;
     std::vector<uint8_t> buffer(nodeBytes, 0);
     BTNodeView node(buffer);
     auto load = [&](uint32_t n) {
         std::fill(buffer.begin(), buffer.end(), 0);
-        read(n, buffer);
+        return read(n, buffer);
     };
     auto stopped = [&] { return stop && stop(); };
+    auto end = [&out](HfsReadResult why) {
+        out.result = why;
+        return out;
+    };
+    auto endDescent = [&out](HfsReadResult why) {
+        out.extents.clear();
+        out.result = why;
+        return out;
+    };
 
     // Descent through the index nodes.
     if (stopped())
-        return std::nullopt;
+        return endDescent(HfsReadResult::Stopped);
     uint32_t current = rootNode;
-    load(current);
+    if (HfsReadResult r = load(current); r != HfsReadResult::Ok)
+        return end(r);
     unsigned depth = node.descriptor().height;
     if (depth < 2 || depth > kMaximumDepth)
         depth = kMaximumDepth;
     std::set<uint32_t> passed;
     for (unsigned level = 1; node.descriptor().kind == kBTIndexNode; ++level) {
         if (level >= depth || !passed.insert(current).second)
-            return found;
+            return end(HfsReadResult::Corrupt);
         uint16_t count = node.recordCount().value_or(0);
         std::optional<uint32_t> child;
         for (int i = int(count) - 1; i >= 0 && !child; --i) {
@@ -50,18 +61,19 @@ std::optional<std::vector<HFSPlusExtentDescriptor_>> ExtentsOverflowLookup::exte
                 child = node.extentIndexChild(uint16_t(i));
         }
         if (!child)
-            return found;
+            return end(HfsReadResult::Corrupt);
         if (stopped())
-            return std::nullopt;
+            return endDescent(HfsReadResult::Stopped);
         current = *child;
         if (current == 0)
             break;
-        load(current);
+        if (HfsReadResult r = load(current); r != HfsReadResult::Ok)
+            return end(r);
     }
     if (stopped())
-        return std::nullopt;
+        return endDescent(HfsReadResult::Stopped);
     if (current == 0)
-        return found;
+        return end(HfsReadResult::Corrupt);
 
     // Leaf walk: one record after another whose key starts where the last one ended.
     uint64_t block = startBlock;
@@ -78,19 +90,15 @@ std::optional<std::vector<HFSPlusExtentDescriptor_>> ExtentsOverflowLookup::exte
                 if (key && key->fileID == fileID && key->forkType == forkType && key->startBlock == block)
                     hit = uint16_t(i);
             }
-            if (!hit)
-                return found;
             HFSPlusExtentRecord_ record{};
-            if (!node.extentRecord(*hit, record))
-                return found;
-            for (const HFSPlusExtentDescriptor_& d : record) {
-                if (d.startBlock == 0)
-                    break;
-                found.push_back(d);
+            if (!hit || !node.extentRecord(*hit, record))
+                return end(HfsReadResult::Corrupt);
+            for (const HFSPlusExtentDescriptor_& d : ForkExtents::beforeZeroStart(record)) {
+                out.extents.emplace_back(d.startBlock, d.blockCount);
                 block += d.blockCount;
             }
             if (block >= totalBlocks)
-                return found;
+                return end(HfsReadResult::Ok);
             if (*hit + 1 < count) {
                 bound = uint16_t(*hit + 1);
                 continue;
@@ -98,10 +106,11 @@ std::optional<std::vector<HFSPlusExtentDescriptor_>> ExtentsOverflowLookup::exte
         }
         bound = 0;
         if (next == 0 || !left.insert(current).second || left.count(next))
-            return found;
+            return end(HfsReadResult::Corrupt);
         if (stopped())
-            return found;
+            return end(HfsReadResult::Stopped);
         current = next;
-        load(current);
+        if (HfsReadResult r = load(current); r != HfsReadResult::Ok)
+            return end(r);
     }
 }

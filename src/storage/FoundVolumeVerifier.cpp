@@ -3,7 +3,9 @@
 #include "BTNodeView.h"
 #include "BTreeTableClassUInt32.h"
 #include "DMedia.h"
+#include "ForkExtents.h"
 #include "HfsPlusVolumeName.h"
+#include "HfsVolumeGeometry.h"
 #include "RemainingTimeEstimate.h"
 #include "VolumeScanProgress.h"
 
@@ -18,14 +20,6 @@ constexpr uint64_t kProgressEveryNodes = 50;
 bool isPowerOfTwo(uint32_t v)
 {
     return v && (v & (v - 1)) == 0;
-}
-
-uint64_t blocksIn(const std::vector<Extent>& extents)
-{
-    uint64_t sum = 0;
-    for (const Extent& e : extents)
-        sum += e.blockCount;
-    return sum;
 }
 
 // Cuts the list where it leaves the volume or passes the fork's length, so that no count
@@ -117,45 +111,13 @@ std::optional<BTNodeDescriptor_> FoundVolumeVerifier::readDescriptor(uint64_t se
     return d;
 }
 
-bool FoundVolumeVerifier::readExtentsHeader()
+void FoundVolumeVerifier::cutCatalogExtents()
 {
-    if (m_.extentsExt.empty())
-        return false;
-    std::optional<BTHeaderRecord> header = HfsPlusVolumeName::treeHeader(m_, m_.extentsExt[0].startBlock);
-    if (!header)
-        return false;
-    m_.extNodeSize = int32_t(header->nodeSize / m_.u32BytesInSector);
-    m_.extRootNode = header->rootNode;
-    return true;
-}
-
-void FoundVolumeVerifier::takeCatalogExtents(bool extentsHeaderRead)
-{
-    m_.catalogExt = HfsPlusVolumeName::extentsOf(m_.vib.catalogFile);
-    uint64_t sum = blocksIn(m_.catalogExt);
-    uint32_t total = m_.vib.catalogFile.totalBlocks;
-    if (extentsHeaderRead && sum < total) {
-        std::optional<std::vector<Extent>> more = m_.extentsForID(kHFSCatalogFileID, 0, uint32_t(sum), total);
-        if (more)
-            m_.catalogExt.insert(m_.catalogExt.end(), more->begin(), more->end());
-    }
     // The volume as far as it lies on the disk: a header may claim more than the disk holds.
     uint64_t sectorsPerBlock = uint64_t(m_.blockSize);
     uint64_t onDisk = m_.sizeInSect > m_.HPlusVolStart ? (m_.sizeInSect - m_.HPlusVolStart) / sectorsPerBlock : 0;
-    limitExtents(m_.catalogExt, uint32_t(std::min<uint64_t>(m_.vib.totalBlocks, onDisk)), total);
-}
-
-std::optional<FoundVolumeVerifier::CatalogHeader> FoundVolumeVerifier::readCatalogHeader()
-{
-    if (m_.catalogExt.empty())
-        return std::nullopt;
-    std::optional<BTHeaderRecord> header = HfsPlusVolumeName::treeHeader(m_, m_.catalogExt[0].startBlock);
-    if (!header)
-        return std::nullopt;
-    m_.catNodeSize = int32_t(header->nodeSize / m_.u32BytesInSector);
-    m_.catRootNode = header->rootNode;
-    m_.firstLeafNode = header->firstLeafNode;
-    return CatalogHeader{header->leafRecords, header->totalNodes, header->freeNodes};
+    limitExtents(m_.catalogExt, uint32_t(std::min<uint64_t>(m_.vib.totalBlocks, onDisk)),
+        m_.vib.catalogFile.totalBlocks);
 }
 
 std::optional<FoundVolumeVerifier::NodeCount> FoundVolumeVerifier::countLeafNodes(int32_t sectors)
@@ -164,7 +126,7 @@ std::optional<FoundVolumeVerifier::NodeCount> FoundVolumeVerifier::countLeafNode
     NodeCount count;
     if (sectors <= 0)
         return count;
-    count.slots = blocksIn(m_.catalogExt) * spb / uint64_t(sectors);
+    count.slots = ForkExtents::blocksIn(m_.catalogExt) * spb / uint64_t(sectors);
     RemainingTimeEstimate estimate(count.slots);
     uint64_t done = 0;
     for (const Extent& e : m_.catalogExt) {
@@ -244,38 +206,41 @@ void FoundVolumeVerifier::appendRecord(int validity, const std::string& name)
     }));
 }
 
-void FoundVolumeVerifier::verifyVolumeAndGetData(const ArrayRef& pair, uint64_t whetherAlternateSector)
+void FoundVolumeVerifier::verifyVolumeAndGetData(const VolumeInformationBlock& header, uint64_t volumeStart,
+    const ArrayRef& pair, uint64_t whetherAlternateSector)
 {
     if (!pair)
         return;
     if (!m_.volumeScanArray)
         m_.volumeScanArray = Array::make();
-    if (!verifyVIB(m_.vib, m_.u32BytesInSector)) {
+    m_.vib = header;
+    m_.HPlusVolStart = volumeStart;
+    if (!verifyVIB(header, m_.u32BytesInSector)) {
         resetPair(pair, 0, "Invalid");
         return;
     }
     whetherAlternateSector_ = whetherAlternateSector;
-    m_.catalogExt.clear();
-    m_.extentsExt.clear();
     size_t recordsBefore = m_.volumeScanArray->count();
-    uint32_t bytesInSector = m_.u32BytesInSector;
-    m_.blockSize = int32_t(m_.vib.blockSize / bytesInSector);
+    HfsVolumeGeometry geometry(m_);
+    geometry.clear();
+    geometry.takeBlockSize();
     m_.btreeForUsedCatNodeSector = std::make_shared<BTreeTableClassUInt32>();
-    m_.extNodeSize = 0;
-    m_.extRootNode = 0;
-    sector_.assign(bytesInSector, 0);
+    sector_.assign(m_.u32BytesInSector, 0);
 
-    m_.extentsExt = HfsPlusVolumeName::extentsOf(m_.vib.extentsFile);
-    bool extentsHeaderRead = readExtentsHeader();
-    if (!extentsHeaderRead)
+    if (geometry.readExtentsHeader().result != HfsReadResult::Ok)
         appendToPair(pair, 10, "Partial Valid");
-    takeCatalogExtents(extentsHeaderRead);
+    // Without the extents tree's header extRootNode stays 0, and no overflow extents are
+    // looked for.
+    geometry.takeCatalogExtents();
+    cutCatalogExtents();
+    HfsVolumeGeometry::TreeHeader catalog = geometry.readCatalogHeader();
 
     bool stopped = false;
-    if (std::optional<CatalogHeader> header = readCatalogHeader()) {
-        std::optional<uint64_t> walked = walkLeafChain(*header);
+    if (catalog.result == HfsReadResult::Ok) {
+        const CatalogHeader header{catalog.header.leafRecords, catalog.header.totalNodes, catalog.header.freeNodes};
+        std::optional<uint64_t> walked = walkLeafChain(header);
         stopped = !walked;
-        int validity = walked && *walked >= header->leafRecords ? 100 : percent(walked.value_or(0), header->leafRecords);
+        int validity = walked && *walked >= header.leafRecords ? 100 : percent(walked.value_or(0), header.leafRecords);
         if (!stopped) {
             appendToPair(pair, validity, "Valid");
             std::string name;
@@ -288,7 +253,7 @@ void FoundVolumeVerifier::verifyVolumeAndGetData(const ArrayRef& pair, uint64_t 
             case FirstLeaf::NotChainStart: {
                 std::optional<NodeCount> count = countLeafNodes(m_.catNodeSize);
                 stopped = !count;
-                uint64_t inUse = header->totalNodes > header->freeNodes ? header->totalNodes - header->freeNodes : 0;
+                uint64_t inUse = header.totalNodes > header.freeNodes ? header.totalNodes - header.freeNodes : 0;
                 int validity2 = count ? percent(count->counted, inUse) : 0;
                 if (validity2 > validity) {
                     validity = validity2;

@@ -14,9 +14,10 @@ class DMedia;
 
 // Decides for the lost-volume search whether a usable HFS+ volume lies where a header was
 // found, rates its catalog (its validity, 0 to 100), names it, and records it as a
-// found-volume record in the DMedia's volumeScanArray. Works on the DMedia's bookkeeping
-// fields for the volume (vib, HPlusVolStart set by the caller; the rest it fills) and runs
-// on the search's thread, polling abortVolumeScan at every node it reads.
+// found-volume record in the DMedia's volumeScanArray. The candidate comes as arguments;
+// the DMedia's bookkeeping fields then describe it (vib, HPlusVolStart, and what
+// HfsVolumeGeometry reads). Runs on the search's thread, polling abortVolumeScan at every
+// node it reads.
 //
 // Every number taken from the volume is bounded before it drives a read: the header must
 // pass verifyVIB, node sizes must be powers of two from 512 to 32768 bytes and at least a
@@ -32,13 +33,15 @@ public:
     // a volume in use has set non-zero.
     static bool verifyVIB(const VolumeInformationBlock& vib, uint32_t bytesInSector);
 
-    // validityPair comes in empty. Afterwards element 0 is the validity shown (a boxed int)
+    // The volume whose converted header is header and which starts at device sector
+    // volumeStart. validityPair comes in empty. Afterwards element 0 is the validity shown (a boxed int)
     // and element 1 "Valid", "Partial Valid" (a B-tree header unreadable; the later elements
     // then hold the final rating) or "Invalid" (stopped, a header verifyVIB refuses, or
     // neither a catalog header nor a catalog leaf found: no record is left). A volume that passes gets one record appended
     // to volumeScanArray; one whose first leaf is not its root folder's gets none, though
     // its pair stays "Valid".
-    void verifyVolumeAndGetData(const ArrayRef& validityPair, uint64_t whetherAlternateSector);
+    void verifyVolumeAndGetData(const VolumeInformationBlock& header, uint64_t volumeStart,
+        const ArrayRef& validityPair, uint64_t whetherAlternateSector);
 
     // Element 1 of a pair ("" when absent).
     static std::string status(const ArrayRef& validityPair);
@@ -58,9 +61,9 @@ private:
     };
     enum class FirstLeaf { RootFolder, NotRootFolder, NotChainStart };
 
-    bool readExtentsHeader();
-    void takeCatalogExtents(bool extentsHeaderRead);
-    std::optional<CatalogHeader> readCatalogHeader();
+    // Cuts catalogExt at the volume's end, or the disk's when that comes first, and at the
+    // catalog's length.
+    void cutCatalogExtents();
     // Leaf nodes among the catalog's node slots of nodeSectors; nullopt when stopped.
     std::optional<NodeCount> countLeafNodes(int32_t nodeSectors);
     // Records on the leaf chain from firstLeafNode; nullopt when stopped.

@@ -70,12 +70,11 @@ void LostVolumeSearch::run(const ArrayRef& arguments)
 
 void LostVolumeSearch::offerProgress()
 {
-    // The tick has not passed the last one on yet: this one is dropped, not queued.
-    if (m_.timerFireMethodCanRun.load(std::memory_order_acquire))
-        return;
-    m_.dataUpdate = Dict::make({{"BarDoubleValue", Value::unsignedInteger(run_)},
-        {"TimeRemaining", estimate_.text(runsDone_)}});
-    m_.timerFireMethodCanRun.store(true, std::memory_order_release);
+    // While the tick has not passed the last one on, this one is dropped, not queued.
+    m_.progressHandOver().offer([this](Dict& d) {
+        d.setObject(Value::unsignedInteger(run_), "BarDoubleValue");
+        d.setObject(estimate_.text(runsDone_), "TimeRemaining");
+    });
 }
 
 uint64_t LostVolumeSearch::primaryHeaderLead() const
@@ -142,12 +141,10 @@ void LostVolumeSearch::noteHeaders(uint32_t createDate, uint64_t start, uint64_t
 
 void LostVolumeSearch::verifyPlacement(uint64_t start, uint64_t alternateSector, const VolumeInformationBlock& header)
 {
-    m_.vib = header;
-    m_.HPlusVolStart = start;
     ArrayRef pair = Array::make();
     VolumeScanProgress::send({{"Start Animation", yes}, {"Progress Status", yes}});
     size_t recordsBefore = m_.volumeScanArray->count();
-    m_.verifyVolumeAndGetData(pair, alternateSector);
+    m_.verifyVolumeAndGetData(header, start, pair, alternateSector);
     VolumeScanProgress::send({{"Stop Animation", yes}});
     estimate_.restart(runs_ - run_);
     runsDone_ = 0;

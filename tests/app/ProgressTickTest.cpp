@@ -11,17 +11,16 @@ class ReportingWorker {
 public:
     explicit ReportingWorker(std::shared_ptr<DMedia> media) : state_(std::make_shared<State>())
     {
-        media->dataUpdate = Dict::make();
         StartThread([state = state_, media] {
             for (uint64_t n = 1; !state->stop; ++n) {
                 state->reports++;
-                if (media->timerFireMethodCanRun.load())
-                    continue; // skipped, never queued
                 // Two keys that must always agree: a record read while written would not.
-                media->dataUpdate->setObject(Value::unsignedInteger(n), "Files");
-                media->dataUpdate->setObject(Value::unsignedInteger(n), "Folders");
-                state->prepared++;
-                media->setTimerFireMethodCanRun(true);
+                bool offered = media->progressHandOver().offer([n](Dict& d) {
+                    d.setObject(Value::unsignedInteger(n), "Files");
+                    d.setObject(Value::unsignedInteger(n), "Folders");
+                });
+                if (offered) // else skipped, never queued
+                    state->prepared++;
             }
             state->ended = true;
         });
@@ -76,7 +75,7 @@ TEST_F(Tick, ManyReportsGiveOneRecordASecondAndNoneAfterInvalidate)
     }
     EXPECT_GT(worker.reports(), 4000u);
     EXPECT_LE(worker.prepared(), 5u) << "what came while a record was pending was skipped";
-    EXPECT_TRUE(volume->timerFireMethodCanRun.load()) << "the next record is ready";
+    EXPECT_TRUE(volume->timerFireMethodCanRun()) << "the next record is ready";
 
     controller->invalidateTimer();
     EXPECT_FALSE(controller->timerValid());
@@ -95,19 +94,16 @@ TEST_F(Tick, ARaisedTickRetiresTheOneStillSleeping)
     auto drive = std::make_shared<DMedia>();
     controller->selectedVolume = volume;
     controller->selectedDrive = drive;
-    volume->dataUpdate = Dict::make({{"Progress Status", "volume"}});
-    drive->dataUpdate = Dict::make({{"Progress Status", "drive"}});
-
     controller->setUpTimer();
     ASSERT_TRUE(pumpUntil([&] { return clock->sleepers() == 1; }));
     controller->setUpTimerForDMedia();
-    volume->setTimerFireMethodCanRun(true);
-    drive->setTimerFireMethodCanRun(true);
+    volume->progressHandOver().offer([](Dict& d) { d.setObject("volume", "Progress Status"); });
+    drive->progressHandOver().offer([](Dict& d) { d.setObject("drive", "Progress Status"); });
     oneSecond(2);
 
     EXPECT_TRUE(controller->progressRecords.empty()) << "the retired tick fired nothing";
     ASSERT_EQ(controller->volumeProgressRecords.size(), 1u);
     EXPECT_EQ(controller->volumeProgressRecords[0].stringForKey("Progress Status"), "drive");
-    EXPECT_FALSE(drive->timerFireMethodCanRun.load()) << "handed over";
+    EXPECT_FALSE(drive->timerFireMethodCanRun()) << "handed over";
     EXPECT_EQ(clock->sleepers(), 1) << "one tick left";
 }

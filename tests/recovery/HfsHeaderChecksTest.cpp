@@ -48,7 +48,8 @@ TEST_P(HfsHeaderChecks, FindTheHeaderAndJudgeTheTrees)
         return;
     EXPECT_EQ(v.HPlusVolStart, c.volumeStart + layout.volumeStartSector());
     EXPECT_EQ(v.blockSize, int32_t(4096 / c.sectorSize));
-    ASSERT_EQ(v.checkCatalogAndExtentsFile(), c.treesSound);
+    const HfsReadResult trees = v.checkCatalogAndExtentsFile();
+    ASSERT_EQ(trees, c.treesSound ? HfsReadResult::Ok : HfsReadResult::Corrupt);
     if (!c.treesSound)
         return;
     EXPECT_EQ(v.catNodeSize, int32_t(layout.catalog.nodeSize / c.sectorSize));
@@ -119,7 +120,7 @@ TEST(HfsHeaderChecksCatalogFile, CatalogOfElevenExtentsIsWholeAndSectorsAreFound
     HfsImageLayout layout = b.build(image);
     ScannedImage scanned(std::move(image), 512);
     Volume& v = scanned.volume();
-    ASSERT_TRUE(v.initializeVIB() && v.checkCatalogAndExtentsFile());
+    ASSERT_TRUE(v.initializeVIB() && v.checkCatalogAndExtentsFile() == HfsReadResult::Ok);
     ASSERT_EQ(v.catalogExt.size(), 11u);
     const HfsExtent last = layout.catalog.extents.back();
     EXPECT_EQ(v.catalogExt.back(), Extent(last.startBlock, last.blockCount));

@@ -436,7 +436,7 @@ TEST(HfsNormalScanProgress, TheWalkReportsThroughTheTickAndTheHandOver)
     populate(b);
     HfsImageLayout layout;
     auto image = scanned(b, layout);
-    ASSERT_TRUE(image->volume().initializeVIB() && image->volume().checkCatalogAndExtentsFile());
+    ASSERT_TRUE(image->volume().initializeVIB() && image->volume().checkCatalogAndExtentsFile() == HfsReadResult::Ok);
     image->controller().clear();
     image->volume().makeTree();
 
@@ -450,9 +450,9 @@ TEST(HfsNormalScanProgress, TheWalkReportsThroughTheTickAndTheHandOver)
     EXPECT_EQ(last.dict()->uint64ForKey("Files"), image->volume().fileCount);
     EXPECT_EQ(last.dict()->uint64ForKey("BarDoubleValue"), image->volume().leafRecords);
     // Nodes made after the first leaf left a record for the tick, which nothing took.
-    EXPECT_TRUE(image->volume().timerFireMethodCanRun);
-    EXPECT_EQ(image->volume().dataUpdate->stringForKey("Progress Status"), "default");
-    EXPECT_TRUE(image->volume().dataUpdate->contains("TimeRemaining"));
+    EXPECT_TRUE(image->volume().timerFireMethodCanRun());
+    EXPECT_EQ(image->volume().dataUpdate()->stringForKey("Progress Status"), "default");
+    EXPECT_TRUE(image->volume().dataUpdate()->contains("TimeRemaining"));
 }
 
 } // namespace

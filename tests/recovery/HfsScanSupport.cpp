@@ -35,7 +35,7 @@ ScannedImage::~ScannedImage()
 bool ScannedImage::scan()
 {
     Volume& v = *volume_;
-    if (!v.initializeVIB() || !v.checkCatalogAndExtentsFile())
+    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
         return false;
     CatalogNodeSearch(v).runSearches();
     if (v.firstLeafNode && v.catNodeSize) {

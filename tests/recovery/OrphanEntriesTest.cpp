@@ -87,7 +87,7 @@ TEST(OrphanEntries, FoldersThatAreEachOthersParentMakeNoCycle)
         paths.push_back(path);
     EXPECT_EQ(paths, (std::vector<std::string>{"Lost Files", "Lost Files/f", "Lost Files/g", "Lost Files/h",
                          "Lost Files/s"}));
-    for (const NewDir* kept : NewDirStore::children(image->volume().dirUnplacedOrphans))
+    for (const NewDir* kept : NewDirStore::children(image->volume().dirUnplacedOrphans.get()))
         for (const NewDir* up = kept; up; up = up->pndirPointer)
             ASSERT_NE(up->pndirPointer, kept) << "a folder above itself";
 }
@@ -162,7 +162,7 @@ TEST_F(AdvancedScanRuns, FoldersGoUnderLostFoldersAndFilesUnderLostFiles)
     EXPECT_EQ(volume.dataSize, 22u);
     EXPECT_EQ(root->fileCount, 3u);
     // A file of size 0 is not placed; the Volume keeps it.
-    EXPECT_EQ(empty->pndirPointer, volume.dirUnplacedOrphans);
+    EXPECT_EQ(empty->pndirPointer, volume.dirUnplacedOrphans.get());
 }
 
 TEST_F(AdvancedScanRuns, ManyFoldersOfOneLostParentEachGetTheirOwnLostFolder)

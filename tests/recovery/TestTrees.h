@@ -9,14 +9,7 @@
 
 // Small trees for the node-store tests. A Tree owns its root and frees it with the store,
 // so AddressSanitizer sees every leak and every double free.
-struct TreeDeleter {
-    void operator()(NewDir* dir) const
-    {
-        if (dir)
-            NewDirStore::freeNDir(dir);
-    }
-};
-using Tree = std::unique_ptr<NewDir, TreeDeleter>;
+using Tree = NewDirStore::OwnedTree;
 
 inline NewDir* makeNode(uint16_t type, const std::u16string& name, uint32_t fileID = 0)
 {

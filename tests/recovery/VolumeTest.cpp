@@ -59,7 +59,7 @@ protected:
         EXPECT_EQ(v.cPath, v.path);
         ASSERT_TRUE(v.advScanFolderArrayNDIR && v.advScanFileArrayNDIR);
         EXPECT_EQ(v.advScanFolderArrayNDIR->childrenArrayCount, 0u);
-        ASSERT_TRUE(v.rtfdArray && v.dataUpdate);
+        ASSERT_TRUE(v.rtfdArray && v.dataUpdate());
         EXPECT_TRUE(v.rtfdArray->empty());
         EXPECT_TRUE(v.btreeOrph && v.btreeOrphAdvScanEntries);
         EXPECT_FALSE(bCancelScanning);
@@ -180,7 +180,8 @@ TEST_F(VolumeTest, ResetByKindOfScan)
         v.stopTreeThread = true;
         v.openedScanInfo = v.scanInfoSaved = v.previewWarningShown = true;
         v.catNodeSize = 8;
-        v.dataUpdate->setObject("x", "Progress Status");
+        // A record the tick has not collected: the reset withdraws it.
+        v.progressHandOver().offer([](Dict& d) { d.setObject("x", "Progress Status"); });
         NewDir marker{};
         v.dirFirstSigFound = &marker;
         v.autoCrashRecovery = resumed;
@@ -204,7 +205,8 @@ TEST_F(VolumeTest, ResetByKindOfScan)
         EXPECT_EQ(v.orphEntriesTotal, 0u);
         EXPECT_EQ(v.lookForRtfAttachments, !resumed);
         ASSERT_TRUE(v.rtfdArray);
-        EXPECT_EQ(v.dataUpdate->count(), 0u);
+        EXPECT_EQ(v.dataUpdate()->count(), 0u);
+        EXPECT_FALSE(v.timerFireMethodCanRun());
         EXPECT_FALSE(v.stopTreeThread || v.openedScanInfo || v.scanInfoSaved || v.previewWarningShown);
         EXPECT_EQ(v.catNodeSize, 0);
         EXPECT_FALSE(bCancelScanning);

@@ -3,6 +3,7 @@
 #include "ExtentsOverflowLookup.h"
 #include "HfsBTreeWriter.h"
 #include "HfsImageBuilder.h"
+#include "HfsReadPrinter.h"
 #include "HfsRecordEncoder.h"
 #include "InMemoryDevice.h"
 #include "RecordingController.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -131,23 +133,32 @@ TEST_P(DMediaExtentsLookup, FindsEveryOverflowRecordInFileOrder)
     Volume v(b, g.sectorSize);
     ASSERT_NE(v.media.extRootNode, 0u);
 
+    using R = HfsReadResult;
+    auto lookup = [&v](uint32_t file, uint8_t fork, uint32_t start, uint32_t total) {
+        return v.media.extentsForID(file, fork, start, total);
+    };
+    auto complete = [](std::vector<Extent> extents) { return ExtentsOverflowLookup::Result{R::Ok, std::move(extents)}; };
+    auto partial = [](std::vector<Extent> extents) {
+        return ExtentsOverflowLookup::Result{R::Corrupt, std::move(extents)};
+    };
+
     const HfsEntryLayout& fa = v.layout.entries[a];
-    auto found = v.media.extentsForID(fa.cnid, 0, pastEight(fa.data.extents), fa.data.totalBlocks);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(*found, asExtents(fa.data.extents, 8)) << "three records, 22 extents";
+    EXPECT_EQ(lookup(fa.cnid, 0, pastEight(fa.data.extents), fa.data.totalBlocks), complete(asExtents(fa.data.extents, 8)))
+        << "three records, 22 extents";
 
     const HfsEntryLayout& fr = v.layout.entries[r];
-    EXPECT_EQ(v.media.extentsForID(fr.cnid, 0xFF, pastEight(fr.resource.extents), fr.resource.totalBlocks), asExtents(fr.resource.extents, 8));
-    EXPECT_EQ(v.media.extentsForID(fr.cnid, 0, 8, fr.resource.totalBlocks), std::vector<Extent>{}) << "other fork";
+    EXPECT_EQ(lookup(fr.cnid, 0xFF, pastEight(fr.resource.extents), fr.resource.totalBlocks),
+        complete(asExtents(fr.resource.extents, 8)));
+    EXPECT_EQ(lookup(fr.cnid, 0, 8, fr.resource.totalBlocks), partial({})) << "other fork";
 
     const HfsEntryLayout& fc = v.layout.entries[c];
-    EXPECT_EQ(v.media.extentsForID(fc.cnid, 0, 8, fc.data.totalBlocks), asExtents(fc.data.extents, 8));
-    EXPECT_EQ(v.media.extentsForID(fc.cnid, 0, 8, fc.data.totalBlocks + 50), asExtents(fc.data.extents, 8))
+    EXPECT_EQ(lookup(fc.cnid, 0, 8, fc.data.totalBlocks), complete(asExtents(fc.data.extents, 8)));
+    EXPECT_EQ(lookup(fc.cnid, 0, 8, fc.data.totalBlocks + 50), partial(asExtents(fc.data.extents, 8)))
         << "records that stop short of the total give what was found";
-    EXPECT_EQ(v.media.extentsForID(fc.cnid, 0, 7, fc.data.totalBlocks), std::vector<Extent>{}) << "no record there";
+    EXPECT_EQ(lookup(fc.cnid, 0, 7, fc.data.totalBlocks), partial({})) << "no record there";
 
-    EXPECT_EQ(v.media.extentsForID(4, 0, pastEight(v.layout.catalog.extents), v.media.vib.catalogFile.totalBlocks),
-        asExtents(v.layout.catalog.extents, 8))
+    EXPECT_EQ(lookup(4, 0, pastEight(v.layout.catalog.extents), v.media.vib.catalogFile.totalBlocks),
+        complete(asExtents(v.layout.catalog.extents, 8)))
         << "the catalog file's own overflow extents";
     EXPECT_TRUE(controller.calls().empty());
 }
@@ -163,15 +174,17 @@ INSTANTIATE_TEST_SUITE_P(Trees, DMediaExtentsLookup,
 TEST(DMediaExtentsLookup, NoTreeGivesNothing)
 {
     DMedia media(kDisk, 512, 100);
-    EXPECT_FALSE(media.extentsForID(20, 0, 8, 100));
+    const ExtentsOverflowLookup::Result nothing{HfsReadResult::Corrupt, {}};
+    EXPECT_EQ(media.extentsForID(20, 0, 8, 100), nothing);
     media.extRootNode = 1;
-    EXPECT_EQ(media.extentsForID(20, 0, 8, 100), std::vector<Extent>{}) << "no node size";
+    EXPECT_EQ(media.extentsForID(20, 0, 8, 100), nothing) << "no node size";
 }
 
 // Extents-overflow trees made node by node, read through the lookup's callback.
 struct Tree {
     HfsBTreeWriter::Result built;
     std::vector<uint32_t> reads;
+    std::set<uint32_t> failing; // nodes whose read fails
 
     explicit Tree(std::vector<HfsBTreeRecord> records, HfsBTreeShape shape = {.leafRecordLimit = 1})
     {
@@ -184,12 +197,14 @@ struct Tree {
     {
         return [this](uint32_t n, std::span<uint8_t> into) {
             reads.push_back(n);
-            if (n < built.nodes.size())
-                std::memcpy(into.data(), built.nodes[n].data(), into.size());
+            if (n >= built.nodes.size())
+                return HfsReadResult::Corrupt;
+            std::memcpy(into.data(), built.nodes[n].data(), into.size());
+            return failing.count(n) ? HfsReadResult::ReadFailed : HfsReadResult::Ok;
         };
     }
-    std::optional<std::vector<HFSPlusExtentDescriptor_>> find(uint32_t file, uint8_t fork, uint32_t start,
-        uint32_t total, ExtentsOverflowLookup::StopRequested stop = {})
+    ExtentsOverflowLookup::Result find(uint32_t file, uint8_t fork, uint32_t start, uint32_t total,
+        ExtentsOverflowLookup::StopRequested stop = {})
     {
         return ExtentsOverflowLookup::extentsFor(built.layout.rootNode, 512, file, fork, start, total, reader(), stop);
     }
@@ -205,14 +220,14 @@ TEST(ExtentsOverflowLookup, DescendsIntoTheLastChildNotAfterTheKey)
     Tree t({record(3, 0xFF, 0, {{10, 1}}), record(5, 0, 0, {{20, 1}})});
     ASSERT_EQ(t.built.layout.depth, 2);
     auto found = t.find(4, 0, 0, 1);
-    ASSERT_TRUE(found);
-    EXPECT_TRUE(found->empty());
+    EXPECT_EQ(found.result, HfsReadResult::Corrupt) << "no record of the file";
+    EXPECT_TRUE(found.extents.empty());
     ASSERT_EQ(t.reads.size(), 2u);
     EXPECT_EQ(t.reads[1], t.built.layout.leafNodes[0]) << "the child of the record (3, 0xFF, 0)";
 
     Tree all({record(3, 0xFF, 0, {{10, 1}}), record(5, 0, 0, {{20, 1}})});
-    EXPECT_EQ(all.find(5, 0, 0, 1)->size(), 1u);
-    EXPECT_TRUE(all.find(2, 0, 0, 1)->empty()) << "every key is greater";
+    EXPECT_EQ(all.find(5, 0, 0, 1), (ExtentsOverflowLookup::Result{HfsReadResult::Ok, {{20, 1}}}));
+    EXPECT_TRUE(all.find(2, 0, 0, 1).extents.empty()) << "every key is greater";
 }
 
 TEST(ExtentsOverflowLookup, EndsOnCyclesAndPastTheTreesDepth)
@@ -222,8 +237,8 @@ TEST(ExtentsOverflowLookup, EndsOnCyclesAndPastTheTreesDepth)
     BigEndianBytes::put32(selfIndex.built.nodes[selfIndex.built.layout.rootNode], 14 + 12, selfIndex.built.layout.rootNode);
     BigEndianBytes::put32(selfIndex.built.nodes[selfIndex.built.layout.rootNode], 14 + 16 + 12, selfIndex.built.layout.rootNode);
     auto found = selfIndex.find(9, 0, 8, 2);
-    ASSERT_TRUE(found);
-    EXPECT_TRUE(found->empty());
+    EXPECT_EQ(found.result, HfsReadResult::Corrupt);
+    EXPECT_TRUE(found.extents.empty());
     EXPECT_LE(selfIndex.reads.size(), ExtentsOverflowLookup::kMaximumDepth);
 
     // Leaves in a circle, every one holding the key sought (extents of no blocks).
@@ -231,21 +246,62 @@ TEST(ExtentsOverflowLookup, EndsOnCyclesAndPastTheTreesDepth)
     auto& leaves = circle.built.layout.leafNodes;
     BigEndianBytes::put32(circle.built.nodes[leaves.back()], 0, leaves.front());
     found = circle.find(9, 0, 8, 100);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->size(), 3u) << "each leaf once";
+    EXPECT_EQ(found.result, HfsReadResult::Corrupt);
+    EXPECT_EQ(found.extents.size(), 3u) << "each leaf once";
 }
 
 TEST(ExtentsOverflowLookup, StopRequestsEndTheDescentWithNothingAndTheWalkWithWhatWasFound)
 {
     std::vector<HfsBTreeRecord> records{record(9, 0, 8, {{10, 1}}), record(9, 0, 9, {{20, 1}}), record(9, 0, 10, {{30, 1}})};
     Tree t(records);
-    EXPECT_EQ(t.find(9, 0, 8, 11)->size(), 3u);
-    EXPECT_FALSE(t.find(9, 0, 8, 11, [] { return true; }));
+    EXPECT_EQ(t.find(9, 0, 8, 11).extents.size(), 3u);
+    EXPECT_EQ(t.find(9, 0, 8, 11, [] { return true; }), (ExtentsOverflowLookup::Result{HfsReadResult::Stopped, {}}));
     int polls = 0;
     auto stopInWalk = [&] { return ++polls > 3; }; // root, child, after the descent, then a leaf
     auto partial = t.find(9, 0, 8, 11, stopInWalk);
-    ASSERT_TRUE(partial);
-    EXPECT_EQ(partial->size(), 1u);
+    EXPECT_EQ(partial.result, HfsReadResult::Stopped);
+    EXPECT_EQ(partial.extents.size(), 1u);
+}
+
+TEST(ExtentsOverflowLookup, FailedReadEndsTheSearchWithWhatWasFound)
+{
+    Tree t({record(9, 0, 8, {{10, 1}}), record(9, 0, 9, {{20, 1}}), record(9, 0, 10, {{30, 1}})});
+    const auto& leaves = t.built.layout.leafNodes;
+    ASSERT_EQ(leaves.size(), 3u);
+    t.failing = {leaves[1]};
+    EXPECT_EQ(t.find(9, 0, 8, 11), (ExtentsOverflowLookup::Result{HfsReadResult::ReadFailed, {{10, 1}}}));
+    t.failing = {t.built.layout.rootNode};
+    EXPECT_EQ(t.find(9, 0, 8, 11), (ExtentsOverflowLookup::Result{HfsReadResult::ReadFailed, {}}));
+}
+
+// The lookup as DMedia supplies it: node reads inside the extents file only, and the stop
+// request of the object's step.
+TEST(DMediaExtentsLookup, ReadsNoNodeOutsideTheExtentsFileAndPollsTheStopRequest)
+{
+    RecordingController controller;
+    HfsImageBuilder b;
+    b.setNodeSize(HfsTree::Extents, 512).setTreeShape(HfsTree::Extents, {.leafRecordLimit = 1});
+    auto a = b.addFile(HfsImageBuilder::root, "a", pattern(30 * 4096), {.dataFragments = 30});
+    Volume v(b, 512);
+    const HfsEntryLayout& fa = v.layout.entries[a];
+    const uint32_t start = pastEight(fa.data.extents);
+
+    v.media.setAbortVolumeScan(true);
+    int before = v.device.reads();
+    EXPECT_EQ(v.media.extentsForID(fa.cnid, 0, start, fa.data.totalBlocks),
+        (ExtentsOverflowLookup::Result{HfsReadResult::Stopped, {}}));
+    EXPECT_EQ(v.device.reads(), before);
+    v.media.setAbortVolumeScan(false);
+
+    v.media.extRootNode = 0x7FFFFFF0u; // far past the file
+    before = v.device.reads();
+    EXPECT_EQ(v.media.extentsForID(fa.cnid, 0, start, fa.data.totalBlocks),
+        (ExtentsOverflowLookup::Result{HfsReadResult::Corrupt, {}}));
+    EXPECT_EQ(v.device.reads(), before) << "sector 0 is not read in its place";
+
+    v.media.extRootNode = v.layout.extentsTree.rootNode;
+    v.device.failSector(kDisk, v.media.extentsNodeToSector(v.layout.extentsTree.rootNode), 512);
+    EXPECT_EQ(v.media.extentsForID(fa.cnid, 0, start, fa.data.totalBlocks).result, HfsReadResult::ReadFailed);
 }
 
 } // namespace

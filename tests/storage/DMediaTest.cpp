@@ -73,9 +73,9 @@ TEST_P(DMediaFromRecord, TakesPathSizeAndIdentity)
     EXPECT_EQ(media.model, c.model);
     EXPECT_EQ(media.serial, c.serial);
     EXPECT_EQ(media.revision, c.revision);
-    ASSERT_TRUE(media.volumePMArray && media.volumeScanArray && media.dataUpdate);
+    ASSERT_TRUE(media.volumePMArray && media.volumeScanArray && media.dataUpdate());
     EXPECT_TRUE(media.volumePMArray->empty() && media.volumeScanArray->empty());
-    EXPECT_EQ(media.dataUpdate->count(), 0u);
+    EXPECT_EQ(media.dataUpdate()->count(), 0u);
     EXPECT_FALSE(media.abortVolumeScan);
     EXPECT_FALSE(media.btreeForUsedCatNodeSector || media.btreeForVIBCreateDate);
     EXPECT_EQ(media.HPlusVolStart, 0u);

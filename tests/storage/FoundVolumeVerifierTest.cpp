@@ -16,13 +16,14 @@ namespace {
 constexpr const char* kDisk = "/dev/rdisk7";
 constexpr uint64_t kStart = 37; // an odd sector, as lost volumes lie
 
-// A built volume on an in-memory disk, with the DMedia filled as the search fills it
-// before a verification: the header (taken from the alternate copy, which no test
-// damages), the volume's start and the disk's identity.
+// A built volume on an in-memory disk, with what the search hands a verification: the
+// header (taken from the alternate copy, which no test damages) and the volume's start; the
+// DMedia holds the disk's identity.
 struct Placed {
     InMemoryDevice device;
     DMedia media;
     HfsImageLayout layout;
+    VolumeInformationBlock header{};
 
     explicit Placed(const HfsImageBuilder& b, uint32_t sectorSize = 512) : media(kDisk, sectorSize, 0)
     {
@@ -34,9 +35,8 @@ struct Placed {
         media.model = "Model X";
         media.serial = "S-1";
         media.revision = "R2";
-        std::memcpy(&media.vib, volume.data() + layout.volumeBytes - 1024, sizeof media.vib);
-        DMedia::convertVIB(media.vib);
-        media.HPlusVolStart = kStart;
+        std::memcpy(&header, volume.data() + layout.volumeBytes - 1024, sizeof header);
+        DMedia::convertVIB(header);
         media.volumeScanArray = Array::make();
         device.add(kDisk, std::move(disk));
     }
@@ -44,7 +44,7 @@ struct Placed {
     ArrayRef verify(uint64_t alternateSector = 0)
     {
         ArrayRef pair = Array::make();
-        media.verifyVolumeAndGetData(pair, alternateSector);
+        media.verifyVolumeAndGetData(header, kStart, pair, alternateSector);
         return pair;
     }
     DictRef record() const { return media.volumeScanArray->items().back().dict(); }
@@ -96,7 +96,7 @@ TEST_P(FoundVolumeGeometry, HealthyVolumeIsRatedWholeAndNamedAfterItsRootFolder)
     const Geometry& g = GetParam();
     RecordingController controller;
     Placed p(foundVolume("Macintosh HD", g.sectorSize, g.blockSize), g.sectorSize);
-    ASSERT_TRUE(p.media.verifyVIB(p.media.vib));
+    ASSERT_TRUE(p.media.verifyVIB(p.header));
     EXPECT_EQ(itemsOf(p.verify(9999)), pairOf(100, "Valid"));
     ASSERT_EQ(p.records(), 1u);
     DictRef r = p.record();
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(SectorsAndBlocks, FoundVolumeGeometry,
 TEST(FoundVolumeVerifier, HeaderTestWantsWholeSectorBlocksAndTheFieldsOfAVolumeInUse)
 {
     Placed p(foundVolume("V"));
-    const VolumeInformationBlock good = p.media.vib;
+    const VolumeInformationBlock good = p.header;
     ASSERT_TRUE(FoundVolumeVerifier::verifyVIB(good, 512));
 
     struct BlockCase {
@@ -296,26 +296,26 @@ TEST(FoundVolumeVerifier, DamagedHeadersAreCountedOnlyInsideTheVolumeAndTheDisk)
     HfsImageBuilder b = foundVolume("Wide");
     b.damage().editNode(HfsTree::Catalog, HfsNodeRef::header(), zeroNode);
     Placed p(b);
-    p.media.vib.catalogFile.extents[0].blockCount = 0xFFFFFF00u;
-    p.media.vib.catalogFile.totalBlocks = 0xFFFFFF00u;
+    p.header.catalogFile.extents[0].blockCount = 0xFFFFFF00u;
+    p.header.catalogFile.totalBlocks = 0xFFFFFF00u;
     int before = p.device.reads();
     ArrayRef pair = p.verify();
     uint64_t volumeSlots = uint64_t(p.layout.totalBlocks) * 8 / 16;
     EXPECT_LE(uint64_t(p.device.reads() - before), volumeSlots + 2);
     EXPECT_EQ(FoundVolumeVerifier::status(pair), "Valid");
 
-    p.media.vib.totalBlocks = 0xFFFFFF00u; // a volume far larger than the disk
+    p.header.totalBlocks = 0xFFFFFF00u; // a volume far larger than the disk
     before = p.device.reads();
     p.verify();
     EXPECT_LE(uint64_t(p.device.reads() - before), (p.media.sizeInSect - kStart) / 16 + 2) << "cut at the disk's end";
 
-    p.media.vib.totalBlocks = p.layout.totalBlocks;
-    p.media.vib.catalogFile.extents[0].startBlock = p.layout.totalBlocks; // starts past the end
+    p.header.totalBlocks = p.layout.totalBlocks;
+    p.header.catalogFile.extents[0].startBlock = p.layout.totalBlocks; // starts past the end
     before = p.device.reads();
     EXPECT_EQ(itemsOf(p.verify()), pairOf(0, "Invalid"));
     EXPECT_LE(p.device.reads() - before, 2);
 
-    p.media.vib.blockSize = 32 * 512;
+    p.header.blockSize = 32 * 512;
     before = p.device.reads();
     EXPECT_EQ(itemsOf(p.verify()), pairOf(0, "Invalid")) << "a header the header test refuses";
     EXPECT_EQ(p.device.reads(), before);

@@ -245,7 +245,7 @@ TEST_F(LostVolumeSearchTest, ProgressRecordsTellTheSearchesCourse)
         lastRun = r;
     }
     EXPECT_GE(ticks, 1);
-    EXPECT_FALSE(run.media->timerFireMethodCanRun.load()) << "the last tick collected what was ready";
+    EXPECT_FALSE(run.media->timerFireMethodCanRun()) << "the last tick collected what was ready";
     ASSERT_EQ(run.rows->count(), 1u);
     EXPECT_EQ(run.records->objectAtIndex(0).dict()->stringForKey("Model"), "Disk Model");
 }
@@ -266,14 +266,14 @@ TEST_F(LostVolumeSearchTest, RunsCoverTheWholeDiskTheLastOneShort)
 TEST_F(LostVolumeSearchTest, ProgressTheTickHasNotCollectedIsDroppedNotQueued)
 {
     SearchRun run = search(disk(512, 6000, {}), 512, 6000, false);
-    ASSERT_TRUE(run.media->timerFireMethodCanRun.load());
-    EXPECT_EQ(run.media->dataUpdate->objectForKey("BarDoubleValue"), Value::unsignedInteger(1)) << "the first run's";
+    ASSERT_TRUE(run.media->timerFireMethodCanRun());
+    EXPECT_EQ(run.media->dataUpdate()->objectForKey("BarDoubleValue"), Value::unsignedInteger(1)) << "the first run's";
     controller.clear();
     run.media->myTimerFireMethod();
     std::vector<DictRef> shown = controller.volumeScanRecords();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->objectForKey("BarDoubleValue"), Value::unsignedInteger(1));
-    EXPECT_FALSE(run.media->timerFireMethodCanRun.load());
+    EXPECT_FALSE(run.media->timerFireMethodCanRun());
     run.media->myTimerFireMethod();
     EXPECT_EQ(controller.volumeScanRecords().size(), 1u) << "nothing ready, nothing shown";
 }
