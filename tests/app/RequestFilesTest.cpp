@@ -258,9 +258,10 @@ TEST(RequestFiles, TheProgramsOwnCheckTrustsNoFolderUnderTheTemporaryFolder)
     layout.rules.folderCheck = {};
     struct stat temporary {};
     ASSERT_EQ(stat(fs::temp_directory_path().c_str(), &temporary), 0);
-    if (temporary.st_mode & S_IWOTH)
+    if (temporary.st_mode & S_IWOTH) {
         EXPECT_EQ(RequestFiles::takeOpenFileRequest(layout.folder, layout.rules).status,
             RequestFiles::Status::FolderUntrusted);
+    }
     EXPECT_TRUE(TrustedFolder("/", geteuid()).trusted());
     EXPECT_FALSE(TrustedFolder("relative/path", geteuid()).trusted());
     EXPECT_FALSE(TrustedFolder(layout.parent + "/../opt/vyn-file-recovery", geteuid(), layout.rules.folderCheck).trusted());
