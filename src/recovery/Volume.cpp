@@ -8,6 +8,7 @@
 #include "CatalogNodeSearch.h"
 #include "CatalogNodes.h"
 #include "ControllerServices.h"
+#include "DeviceReadSession.h"
 #include "DeviceReads.h"
 #include "Format.h"
 #include "HfsHeaderChecks.h"
@@ -503,11 +504,13 @@ bool Volume::sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t
 
 bool Volume::makeTree()
 {
+    DeviceReadSession session(cPath);
     return HfsNormalScan(*this).makeTree();
 }
 
 bool Volume::readFilesAndFolders()
 {
+    DeviceReadSession session(cPath);
     return HfsNormalScan(*this).readFilesAndFolders();
 }
 

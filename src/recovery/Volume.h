@@ -114,7 +114,7 @@ public:
     static bool verifyLeafNodeDesc(const BTNodeDescriptor_& desc);
     bool sectorIsInCatalogFile(uint64_t sector) const;
     bool sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t sector) const;
-    // The normal scan (HfsNormalScan).
+    // The normal scan (HfsNormalScan), reading the volume through one DeviceReadSession.
     bool makeTree();
     bool readFilesAndFolders();
     // The orphan passes (OrphanEntries).

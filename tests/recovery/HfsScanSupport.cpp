@@ -34,7 +34,16 @@ ScannedImage::~ScannedImage()
 
 bool ScannedImage::scan()
 {
-    Volume& v = *volume_;
+    return runNormalScan(*volume_);
+}
+
+ScannedTree ScannedImage::tree() const
+{
+    return scannedTree(volume_->dirRoot);
+}
+
+bool runNormalScan(Volume& v)
+{
     if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
         return false;
     CatalogNodeSearch(v).runSearches();
@@ -46,7 +55,7 @@ bool ScannedImage::scan()
     return true;
 }
 
-ScannedTree ScannedImage::tree() const
+ScannedTree scannedTree(const NewDir* root)
 {
     ScannedTree out;
     std::function<void(const NewDir*, const std::string&)> walk = [&](const NewDir* folder, const std::string& prefix) {
@@ -63,8 +72,8 @@ ScannedTree ScannedImage::tree() const
                 walk(child, path + "/");
         }
     };
-    if (volume_->dirRoot)
-        walk(volume_->dirRoot, "");
+    if (root)
+        walk(root, "");
     return out;
 }
 

@@ -39,8 +39,7 @@ public:
     InMemoryDevice& device() { return device_; }
     RecordingController& controller() { return controller_; }
 
-    // The normal tree scan as the tree scan thread runs it: the header checks, the node
-    // search, the walk and the orphan pass. False when a header check failed.
+    // runNormalScan of the volume.
     bool scan();
     // The normal scan's tree and the post-processing of the end of a scan.
     void postProcess() { volume_->processDuplicateEntries(); }
@@ -55,6 +54,12 @@ private:
     RecordingController controller_;
     std::shared_ptr<Volume> volume_;
 };
+
+// The normal tree scan of v as the tree scan thread runs it: the header checks, the node
+// search, the walk and the orphan pass. False when a header check failed.
+bool runNormalScan(Volume& v);
+// The tree below root, by path.
+ScannedTree scannedTree(const NewDir* root);
 
 // size bytes that differ from block to block, from seed.
 std::vector<uint8_t> testBytes(size_t size, uint8_t seed);
