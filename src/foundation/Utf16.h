@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ public:
     // Invalid UTF-8 (stray or missing continuation bytes, overlong forms, surrogates,
     // values past U+10FFFF) becomes one U+FFFD per maximal invalid sequence.
     static std::u16string fromUtf8(std::string_view text);
+    // The same for text that must be well-formed: nullopt when any sequence is invalid.
+    static std::optional<std::u16string> fromValidUtf8(std::string_view text);
     // The byte length of the well-formed UTF-8 character at text[at] (1 for ASCII), or 0 when
     // the bytes there are not one.
     static size_t utf8CharacterLength(std::string_view text, size_t at);

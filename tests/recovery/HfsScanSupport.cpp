@@ -1,9 +1,13 @@
 #include "HfsScanSupport.h"
 
+#include "BTreeTableClass.h"
 #include "CatalogNodeSearch.h"
+#include "DevicePolicy.h"
 #include "NewDirStore.h"
+#include "ScanTreeNodes.h"
 #include "Utf16.h"
 
+#include <filesystem>
 #include <functional>
 
 void PrintTo(const ScannedEntry& e, std::ostream* os)
@@ -13,16 +17,31 @@ void PrintTo(const ScannedEntry& e, std::ostream* os)
         *os << " " << x.startBlock << "+" << x.blockCount;
 }
 
-ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart)
-    : volume_(std::make_shared<Volume>())
+ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart,
+    const std::string& content)
+    : device_(std::make_unique<InMemoryDevice>())
 {
     const uint64_t sectors = image.size() / sectorSize - volumeStart;
-    device_.add(kDisk, std::move(image));
-    controller_.listPaths({kDisk});
-    volume_->initWithDictionary(Dict::make({{"Path", kDisk}, {"Preferred Block Size", Value::integer(sectorSize)},
+    device_->add(kDisk, std::move(image));
+    makeVolume(kDisk, sectorSize, sectors, volumeStart, content);
+}
+
+ScannedImage::ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content)
+    : acceptsImageFiles_(true)
+{
+    DevicePolicy::setAcceptImageFiles(true);
+    makeVolume(imagePath, sectorSize, std::filesystem::file_size(imagePath) / sectorSize, 0, content);
+}
+
+void ScannedImage::makeVolume(const std::string& path, uint32_t sectorSize, uint64_t sectors, uint64_t volumeStart,
+    const std::string& content)
+{
+    controller_.listPaths({path});
+    volume_ = std::make_shared<Volume>();
+    volume_->initWithDictionary(Dict::make({{"Path", path}, {"Preferred Block Size", Value::integer(sectorSize)},
         {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
         {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
-        {"Content", "Apple_HFS"}}));
+        {"Content", content}}));
     volume_->resetSigArraysAndBtreesAndOthers();
 }
 
@@ -30,6 +49,8 @@ ScannedImage::~ScannedImage()
 {
     if (volume_->dirRoot)
         NewDirStore::freeNDir(volume_->dirRoot);
+    if (acceptsImageFiles_)
+        DevicePolicy::setAcceptImageFiles(false);
 }
 
 bool ScannedImage::scan()
@@ -53,6 +74,16 @@ bool runNormalScan(Volume& v)
             v.processOrphanEntriesWithIncrement(false, false);
     }
     return true;
+}
+
+bool ScannedImage::scanFat()
+{
+    Volume& v = *volume_;
+    NewDir* root = ScanTreeNodes::newFolder(v, 2, 1, u"Root");
+    NewDirStore::setPathName(std::u16string_view(u"1"), root);
+    v.btree->insert(ItemType(2, root));
+    v.dirRoot = root;
+    return v.startFATFileSystemRecovery();
 }
 
 ScannedTree scannedTree(const NewDir* root)
