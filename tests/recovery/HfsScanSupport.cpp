@@ -78,12 +78,8 @@ bool runNormalScan(Volume& v)
 
 bool ScannedImage::scanFat()
 {
-    Volume& v = *volume_;
-    NewDir* root = ScanTreeNodes::newFolder(v, 2, 1, u"Root");
-    NewDirStore::setPathName(std::u16string_view(u"1"), root);
-    v.btree->insert(ItemType(2, root));
-    v.dirRoot = root;
-    return v.startFATFileSystemRecovery();
+    ScanTreeNodes::makeRoot(*volume_);
+    return volume_->startFATFileSystemRecovery();
 }
 
 ScannedTree scannedTree(const NewDir* root)
