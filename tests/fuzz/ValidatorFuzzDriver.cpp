@@ -2,6 +2,7 @@
 #include "CameraTiffFiles.h"
 #include "FuzzDriver.h"
 #include "MediaFiles.h"
+#include "RawCameraFiles.h"
 #include "StillImageFiles.h"
 
 int main(int argc, char** argv)
@@ -20,7 +21,12 @@ int main(int argc, char** argv)
              MediaFiles::isoAtoms("isom", 80, 1000), MediaFiles::isoMedia("M4A ", 3000), MediaFiles::amr(300, false),
              MediaFiles::amr(1200, true), MediaFiles::aiff(80, 1000), MediaFiles::standardMidi({30000, 50000}),
              MediaFiles::riffMidi(5000), MediaFiles::riff("WAVE", 5000), MediaFiles::riff("AVI ", 12000),
-             MediaFiles::realAudio(3000, 50), MediaFiles::realMedia(3000), MediaFiles::realMediaChunks(80, 1000)}) {
+             MediaFiles::realAudio(3000, 50), MediaFiles::realMedia(3000), MediaFiles::realMediaChunks(80, 1000),
+             RawCameraFiles::arw().bytes, RawCameraFiles::arwA100().bytes, RawCameraFiles::sr2().bytes,
+             RawCameraFiles::kdc(true).bytes, RawCameraFiles::k25(false).bytes, RawCameraFiles::dcr().bytes,
+             RawCameraFiles::pef().bytes, RawCameraFiles::dng("PENTAX Corporation", "PENTAX *ist D").bytes,
+             RawCameraFiles::crw(true, 4096).bytes, RawCameraFiles::raf(true).bytes,
+             RawCameraFiles::mrw(40, 60, 'Y').bytes}) {
         file.insert(file.begin(), steering.begin(), steering.end());
         driver.seeds.push_back(std::move(file));
     }
