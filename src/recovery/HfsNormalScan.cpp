@@ -46,22 +46,11 @@ private:
 
 } // namespace
 
-HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume)
-{
-    const uint64_t bps = v_.u32BytesInSector;
-    bounds_.volumeBytes = v_.sizeInSect * bps;
-    bounds_.blockBytes = v_.blockSize > 0 ? uint64_t(v_.blockSize) * bps : 0;
-    bounds_.sectorBytes = v_.u32BytesInSector;
-}
+HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume), bounds_(CatalogLeafRecord::boundsOf(volume)) {}
 
 bool HfsNormalScan::makeTree()
 {
-    if (!v_.btree)
-        v_.btree = std::make_shared<BTreeTableClass>();
-    NewDir* root = ScanTreeNodes::newFolder(v_, kHFSRootFolderID, kHFSRootParentID, u"Root");
-    NewDirStore::setPathName(std::u16string_view(u"1"), root);
-    v_.dirRoot = root;
-    v_.btree->insert(ItemType(kHFSRootFolderID, root));
+    ScanTreeNodes::makeRoot(v_);
     ScanProgress::setUpTimer();
     readFilesAndFolders();
     ScanProgress::invalidateTimer();

@@ -119,6 +119,12 @@ public:
     void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly);
+    // The advanced scan (AdvancedTreeScan, CatalogFragmentSearch), reading the volume through
+    // one DeviceReadSession; sectors are device sectors.
+    bool makeAdvTree();
+    void searchCatFrags();
+    void processCatFrags(uint64_t sector);
+    bool getIfUnusedSectorForCatalogNode(uint64_t sector);
 
     // Setters; getters are the fields. Array setters keep a copy of the array, the tree and
     // btreeFirstFileBlock setters the reference itself.

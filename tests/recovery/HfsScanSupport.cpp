@@ -1,5 +1,6 @@
 #include "HfsScanSupport.h"
 
+#include "CatalogFragmentSearch.h"
 #include "CatalogNodeSearch.h"
 #include "NewDirStore.h"
 #include "Utf16.h"
@@ -13,10 +14,11 @@ void PrintTo(const ScannedEntry& e, std::ostream* os)
         *os << " " << x.startBlock << "+" << x.blockCount;
 }
 
-ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart)
+ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart,
+    uint64_t volumeSectors)
     : volume_(std::make_shared<Volume>())
 {
-    const uint64_t sectors = image.size() / sectorSize - volumeStart;
+    const uint64_t sectors = volumeSectors ? volumeSectors : image.size() / sectorSize - volumeStart;
     device_.add(kDisk, std::move(image));
     controller_.listPaths({kDisk});
     volume_->initWithDictionary(Dict::make({{"Path", kDisk}, {"Preferred Block Size", Value::integer(sectorSize)},
@@ -42,17 +44,45 @@ ScannedTree ScannedImage::tree() const
     return scannedTree(volume_->dirRoot);
 }
 
-bool runNormalScan(Volume& v)
+bool ScannedImage::scanAdvanced()
 {
-    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
-        return false;
+    return runAdvancedScan(*volume_);
+}
+
+namespace {
+
+void walkAndPlaceOrphans(Volume& v)
+{
     CatalogNodeSearch(v).runSearches();
     if (v.firstLeafNode && v.catNodeSize) {
         v.makeTree();
         if (v.orphEntriesTotal)
             v.processOrphanEntriesWithIncrement(false, false);
     }
+}
+
+} // namespace
+
+bool runNormalScan(Volume& v)
+{
+    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
+        return false;
+    walkAndPlaceOrphans(v);
     return true;
+}
+
+bool runAdvancedScan(Volume& v)
+{
+    v.advScanEntriesCanBePutIntoOrphanEntryArray = v.initializeVIB();
+    if (v.advScanEntriesCanBePutIntoOrphanEntryArray && v.checkCatalogAndExtentsFile() == HfsReadResult::Ok) {
+        walkAndPlaceOrphans(v);
+    } else {
+        if (v.advScanEntriesCanBePutIntoOrphanEntryArray)
+            v.getCatalogExtFromVIB();
+        v.blockSize = CatalogFragmentSearch::fallbackSectors(v.u32BytesInSector);
+    }
+    v.makeAdvTree();
+    return v.advScanEntriesCanBePutIntoOrphanEntryArray;
 }
 
 ScannedTree scannedTree(const NewDir* root)

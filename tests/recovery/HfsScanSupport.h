@@ -30,7 +30,8 @@ class ScannedImage {
 public:
     static constexpr const char* kDisk = "/dev/rdisk7";
 
-    ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0);
+    // The volume runs to the image's end unless volumeSectors is given.
+    ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0, uint64_t volumeSectors = 0);
     ~ScannedImage();
     ScannedImage(const ScannedImage&) = delete;
     ScannedImage& operator=(const ScannedImage&) = delete;
@@ -39,8 +40,9 @@ public:
     InMemoryDevice& device() { return device_; }
     RecordingController& controller() { return controller_; }
 
-    // runNormalScan of the volume.
+    // runNormalScan, or runAdvancedScan, of the volume.
     bool scan();
+    bool scanAdvanced();
     // The normal scan's tree and the post-processing of the end of a scan.
     void postProcess() { volume_->processDuplicateEntries(); }
 
@@ -58,6 +60,10 @@ private:
 // The normal tree scan of v as the tree scan thread runs it: the header checks, the node
 // search, the walk and the orphan pass. False when a header check failed.
 bool runNormalScan(Volume& v);
+// The advanced tree scan of v as the tree scan thread runs it: the normal scan when the
+// headers are sound, else the catalog extents from the volume header (when one was found)
+// and the fallback block size; then makeAdvTree. False when no volume header was found.
+bool runAdvancedScan(Volume& v);
 // The tree below root, by path.
 ScannedTree scannedTree(const NewDir* root);
 
