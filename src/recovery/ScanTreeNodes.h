@@ -8,7 +8,7 @@
 
 class Volume;
 
-// Node making and counting shared by the HFS+ scan steps that build the tree.
+// Node making and counting shared by the HFS+ and FAT scan steps that build the tree.
 class ScanTreeNodes {
 public:
     // A zero-filled folder node with its identifiers, name and the Volume's

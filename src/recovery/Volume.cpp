@@ -13,6 +13,10 @@
 #include "DeviceReadSession.h"
 #include "DeviceReads.h"
 #include "Format.h"
+#include "FatDirectoryWalk.h"
+#include "FatFileSystemRecovery.h"
+#include "FatTable.h"
+#include "FreeSpaceMaps.h"
 #include "HfsHeaderChecks.h"
 #include "HfsNormalScan.h"
 #include "KeyedArchiver.h"
@@ -239,6 +243,7 @@ void Volume::resetSigArraysAndBtreesAndOthers()
     catNodeSize = 0;
     bCancelScanning = false;
     dirFirstSigFound = nullptr;
+    freeSpaceMaps.reset();
 }
 
 void Volume::encodeWithCoder(KeyedArchiver& coder) const
@@ -553,6 +558,57 @@ void Volume::processCatFrags(uint64_t sector)
 bool Volume::getIfUnusedSectorForCatalogNode(uint64_t sector)
 {
     return CatalogFragmentSearch(*this).getIfUnusedSectorForCatalogNode(sector);
+}
+
+bool Volume::checkFATFileSystemHealthy()
+{
+    DeviceReadSession session(cPath);
+    return FatFileSystemRecovery(*this).checkFATFileSystemHealthy();
+}
+
+bool Volume::startFATFileSystemRecovery()
+{
+    DeviceReadSession session(cPath);
+    return FatFileSystemRecovery(*this).startFATFileSystemRecovery();
+}
+
+bool Volume::enumerateDirectoryEntry(uint32_t firstSector, bool rootDirectory,
+    const std::optional<std::vector<uint32_t>>& FATDetails, NewDir* parent)
+{
+    DeviceReadSession session(cPath);
+    return fatGeometry && FatDirectoryWalk(*this, *fatGeometry).enumerateDirectoryEntry(firstSector, rootDirectory, FATDetails, parent);
+}
+
+std::optional<std::vector<uint32_t>> Volume::storeClusterDetailsOfFolder(uint32_t firstCluster)
+{
+    if (!fatGeometry)
+        return std::vector<uint32_t>{0x0FFFFFFF};
+    DeviceReadSession session(cPath);
+    std::optional<FatTable::Chain> chain
+        = FatTable(*this, HPlusVolStart, *fatGeometry).chain(firstCluster, fatGeometry->clusterCount, true);
+    if (!chain)
+        return std::nullopt;
+    chain->clusters.push_back(chain->endValue);
+    return std::move(chain->clusters);
+}
+
+void Volume::get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray)
+{
+    if (!freeSpaceMaps)
+        freeSpaceMaps = std::make_unique<FreeSpaceMaps>();
+    freeSpaceMaps->get40BlocksUsedStatusFromBlock(*this, block, boolArray);
+}
+
+void Volume::get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray)
+{
+    if (!freeSpaceMaps)
+        freeSpaceMaps = std::make_unique<FreeSpaceMaps>();
+    freeSpaceMaps->get40BlocksUsedStatusOfFATFromBlock(*this, cluster, boolArray);
+}
+
+std::optional<uint32_t> Volume::getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const
+{
+    return FreeSpaceMaps::getAllocationBlockForBlock(*this, block, returnedBitIndex);
 }
 
 void Volume::myTimerFireMethod()

@@ -5,6 +5,7 @@
 #include "Dict.h"
 #include "BTNodeDescriptor_.h"
 #include "Extent.h"
+#include "FatGeometry.h"
 #include "NewDirStore.h"
 #include "NewDirViewStore.h"
 #include "NodeType.h"
@@ -15,12 +16,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class BTreeTableClass;
 class BTreeTableClassOrph;
 class BTreeTableClassUInt32;
+class FreeSpaceMaps;
 class KeyedUnarchiver;
 
 // The object one scan runs on: a disk or volume (a DMedia, which reads it) with the scan's
@@ -125,6 +128,19 @@ public:
     void searchCatFrags();
     void processCatFrags(uint64_t sector);
     bool getIfUnusedSectorForCatalogNode(uint64_t sector);
+
+    // FAT steps, on the scan thread (FatFileSystemRecovery, FatDirectoryWalk, FatTable). The
+    // chain of a first cluster is the clusters that follow it and last its end value;
+    // nullopt when a FAT read failed.
+    bool checkFATFileSystemHealthy();
+    bool startFATFileSystemRecovery();
+    bool enumerateDirectoryEntry(uint32_t firstSector, bool rootDirectory,
+        const std::optional<std::vector<uint32_t>>& FATDetails, NewDir* parent);
+    std::optional<std::vector<uint32_t>> storeClusterDetailsOfFolder(uint32_t firstCluster);
+    // The free-space maps of the raw search (FreeSpaceMaps), on the carving thread.
+    void get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray);
+    void get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray);
+    std::optional<uint32_t> getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const;
 
     // Setters; getters are the fields. Array setters keep a copy of the array, the tree and
     // btreeFirstFileBlock setters the reference itself.
@@ -239,6 +255,12 @@ public:
     uint32_t u32RootDirectorySectors = 0;
     bool bFATOneIsHealthy = false;
     uint64_t u64SaveVolumeStart = 0;
+
+    // FAT steps: the geometry of the last boot sector that passed its checks, which the
+    // fields above are set from and the walk, the chains and the FAT map read; and what the
+    // free-space maps keep between windows (renewed by the reset).
+    std::optional<FatGeometry> fatGeometry;
+    std::unique_ptr<FreeSpaceMaps> freeSpaceMaps;
 
     // Raw carving.
     ArrayRef sigArray;

@@ -62,6 +62,8 @@ void LostVolumeSearch::run(const ArrayRef& arguments)
             examineSector(first + i, std::span<const uint8_t>(buffer).subspan(i * bytesInSector_, bytesInSector_));
     }
 
+    // A record still waiting for the tick would reach the controller after "Scan Complete".
+    m_.progressHandOver().reset();
     std::vector<Value> found = m_.volumeScanArray->items();
     VolumeScanProgress::send(Dict::make({{"Scan Complete", yes}}), [records, found] {
         if (records)

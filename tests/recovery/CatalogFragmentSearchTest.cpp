@@ -395,7 +395,7 @@ TEST_P(VolumeEdges, NodesAtTheFirstAndLastSectorsAreFoundAndNothingOutsideIsRead
             std::vector<uint8_t> node = leaf(p.leaf);
             std::copy(node.begin(), node.end(), image.begin() + long(int64_t(before) + p.at));
         }
-        ScannedImage scanned(std::move(image), sectorSize, before / sectorSize, volume / sectorSize);
+        ScannedImage scanned(std::move(image), sectorSize, before / sectorSize, "Apple_HFS", volume / sectorSize);
         scanned.device().failBytes(ScannedImage::kDisk, 0, before);
         scanned.device().failBytes(ScannedImage::kDisk, before + volume, after);
         LogCapture log;

@@ -2,9 +2,12 @@
 
 #include "CatalogFragmentSearch.h"
 #include "CatalogNodeSearch.h"
+#include "DevicePolicy.h"
 #include "NewDirStore.h"
+#include "ScanTreeNodes.h"
 #include "Utf16.h"
 
+#include <filesystem>
 #include <functional>
 
 void PrintTo(const ScannedEntry& e, std::ostream* os)
@@ -15,16 +18,30 @@ void PrintTo(const ScannedEntry& e, std::ostream* os)
 }
 
 ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart,
-    uint64_t volumeSectors)
-    : volume_(std::make_shared<Volume>())
+    const std::string& content, uint64_t volumeSectors)
+    : device_(std::make_unique<InMemoryDevice>())
 {
     const uint64_t sectors = volumeSectors ? volumeSectors : image.size() / sectorSize - volumeStart;
-    device_.add(kDisk, std::move(image));
-    controller_.listPaths({kDisk});
-    volume_->initWithDictionary(Dict::make({{"Path", kDisk}, {"Preferred Block Size", Value::integer(sectorSize)},
+    device_->add(kDisk, std::move(image));
+    makeVolume(kDisk, sectorSize, sectors, volumeStart, content);
+}
+
+ScannedImage::ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content)
+    : acceptsImageFiles_(true)
+{
+    DevicePolicy::setAcceptImageFiles(true);
+    makeVolume(imagePath, sectorSize, std::filesystem::file_size(imagePath) / sectorSize, 0, content);
+}
+
+void ScannedImage::makeVolume(const std::string& path, uint32_t sectorSize, uint64_t sectors, uint64_t volumeStart,
+    const std::string& content)
+{
+    controller_.listPaths({path});
+    volume_ = std::make_shared<Volume>();
+    volume_->initWithDictionary(Dict::make({{"Path", path}, {"Preferred Block Size", Value::integer(sectorSize)},
         {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
         {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
-        {"Content", "Apple_HFS"}}));
+        {"Content", content}}));
     volume_->resetSigArraysAndBtreesAndOthers();
 }
 
@@ -32,6 +49,8 @@ ScannedImage::~ScannedImage()
 {
     if (volume_->dirRoot)
         NewDirStore::freeNDir(volume_->dirRoot);
+    if (acceptsImageFiles_)
+        DevicePolicy::setAcceptImageFiles(false);
 }
 
 bool ScannedImage::scan()
@@ -83,6 +102,12 @@ bool runAdvancedScan(Volume& v)
     }
     v.makeAdvTree();
     return v.advScanEntriesCanBePutIntoOrphanEntryArray;
+}
+
+bool ScannedImage::scanFat()
+{
+    ScanTreeNodes::makeRoot(*volume_);
+    return volume_->startFATFileSystemRecovery();
 }
 
 ScannedTree scannedTree(const NewDir* root)

@@ -24,25 +24,33 @@ struct ScannedEntry {
 using ScannedTree = std::map<std::string, ScannedEntry>;
 void PrintTo(const ScannedEntry& e, std::ostream* os);
 
-// A Volume over an image held in memory (a partition-table entry at volumeStart), with a
-// recording controller that lists the device. The tree it scans is freed with it.
+// A Volume over an image (a partition-table entry at volumeStart of the given content), with
+// a recording controller that lists the device. The tree it scans is freed with it.
 class ScannedImage {
 public:
     static constexpr const char* kDisk = "/dev/rdisk7";
 
-    // The volume runs to the image's end unless volumeSectors is given.
-    ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0, uint64_t volumeSectors = 0);
+    // An image held in memory; the volume runs to the image's end unless volumeSectors is
+    // given.
+    ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0,
+        const std::string& content = "Apple_HFS", uint64_t volumeSectors = 0);
+    // An image file, read through the real device reads (image files are accepted while the
+    // object lives).
+    ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content);
     ~ScannedImage();
     ScannedImage(const ScannedImage&) = delete;
     ScannedImage& operator=(const ScannedImage&) = delete;
 
     Volume& volume() { return *volume_; }
-    InMemoryDevice& device() { return device_; }
+    // Images held in memory only.
+    InMemoryDevice& device() { return *device_; }
     RecordingController& controller() { return controller_; }
 
     // runNormalScan, or runAdvancedScan, of the volume.
     bool scan();
     bool scanAdvanced();
+    // The FAT part of the FAT volume thread: Root, then startFATFileSystemRecovery.
+    bool scanFat();
     // The normal scan's tree and the post-processing of the end of a scan.
     void postProcess() { volume_->processDuplicateEntries(); }
 
@@ -52,9 +60,13 @@ public:
     std::vector<uint8_t> bytesOf(const NewDir* file) const;
 
 private:
-    InMemoryDevice device_;
+    void makeVolume(const std::string& path, uint32_t sectorSize, uint64_t sectors, uint64_t volumeStart,
+        const std::string& content);
+
+    std::unique_ptr<InMemoryDevice> device_;
     RecordingController controller_;
     std::shared_ptr<Volume> volume_;
+    bool acceptsImageFiles_ = false;
 };
 
 // The normal tree scan of v as the tree scan thread runs it: the header checks, the node

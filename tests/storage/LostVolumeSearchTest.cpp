@@ -269,17 +269,31 @@ TEST_F(LostVolumeSearchTest, RunsCoverTheWholeDiskTheLastOneShort)
 
 TEST_F(LostVolumeSearchTest, ProgressTheTickHasNotCollectedIsDroppedNotQueued)
 {
+    // Looked at while the worker waits on "Volumes Found", many runs after the first.
+    std::vector<std::string> seen;
+    SearchRun run = search(disk(512, 6000, {{3001, "One"}}), 512, 6000, false, [&](DMedia& media) {
+        controller.onVolumeScanProgress = [&](const DictRef& d) {
+            if (!d->contains("Volumes Found"))
+                return;
+            seen.push_back(media.timerFireMethodCanRun() ? "ready" : "not ready");
+            DictRef waiting = media.dataUpdate();
+            seen.push_back(waiting ? waiting->objectForKey("BarDoubleValue").description() : "none");
+            size_t before = controller.volumeScanRecords().size();
+            media.myTimerFireMethod();
+            seen.push_back(std::to_string(controller.volumeScanRecords().size() - before));
+            seen.push_back(media.timerFireMethodCanRun() ? "ready" : "not ready");
+        };
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"ready", "1", "1", "not ready"})) << "the first run's, shown once";
+}
+
+TEST_F(LostVolumeSearchTest, NoRunProgressReachesTheControllerAfterScanComplete)
+{
     SearchRun run = search(disk(512, 6000, {}), 512, 6000, false);
-    ASSERT_TRUE(run.media->timerFireMethodCanRun());
-    EXPECT_EQ(run.media->dataUpdate()->objectForKey("BarDoubleValue"), Value::unsignedInteger(1)) << "the first run's";
+    EXPECT_FALSE(run.media->timerFireMethodCanRun()) << "the waiting record was withdrawn";
     controller.clear();
     run.media->myTimerFireMethod();
-    std::vector<DictRef> shown = controller.volumeScanRecords();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->objectForKey("BarDoubleValue"), Value::unsignedInteger(1));
-    EXPECT_FALSE(run.media->timerFireMethodCanRun());
-    run.media->myTimerFireMethod();
-    EXPECT_EQ(controller.volumeScanRecords().size(), 1u) << "nothing ready, nothing shown";
+    EXPECT_TRUE(controller.volumeScanRecords().empty());
 }
 
 TEST_F(LostVolumeSearchTest, StopMidwayEndsWithWhatWasFound)
