@@ -6,20 +6,17 @@
 
 #include "DevicePolicy.h"
 #include "HfsImageBuilder.h"
+#include "ImageRates.h"
 #include "NewDirStore.h"
 #include "Volume.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,12 +76,7 @@ struct Image {
         std::ofstream(path, std::ios::binary).close();
         b.build(path);
         DevicePolicy::setAcceptImageFiles(true);
-        // Once through, so that every benchmark reads the holes from the page cache alike.
-        std::vector<uint8_t> buffer(1 << 20);
-        int fd = open(path.c_str(), O_RDONLY);
-        for (uint64_t off = 0; off < kImageBytes; off += buffer.size())
-            benchmark::DoNotOptimize(pread(fd, buffer.data(), buffer.size(), off_t(off)));
-        close(fd);
+        ImageRates::warm(path, kImageBytes);
     }
     ~Image()
     {
@@ -99,31 +91,11 @@ Image& image()
     return i;
 }
 
-// MB/s of each benchmark, printed together at the end.
-std::map<std::string, double> rates;
-
-void report(benchmark::State& state, const char* name, double seconds)
-{
-    double rate = double(state.iterations()) * double(kImageBytes) / 1e6 / seconds;
-    rates[name] = rate;
-    state.counters["MB/s"] = rate;
-}
+ImageRates rates(kImageBytes);
 
 void plainRead(benchmark::State& state, const char* name, size_t chunk)
 {
-    std::vector<uint8_t> buffer(chunk);
-    double seconds = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        int fd = open(image().path.c_str(), O_RDONLY);
-        uint64_t total = 0;
-        for (uint64_t at = 0; at < kImageBytes; at += chunk)
-            total += uint64_t(pread(fd, buffer.data(), chunk, off_t(at)));
-        close(fd);
-        benchmark::DoNotOptimize(total);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    report(state, name, seconds);
+    rates.plainRead(state, name, image().path, chunk);
 }
 
 void BM_PlainRead1MiB(benchmark::State& state)
@@ -141,6 +113,7 @@ void BM_CatalogFragmentSearch(benchmark::State& state)
     double seconds = 0;
     size_t found = 0;
     for (auto _ : state) {
+        // A Volume whose header checks ran, outside the time taken.
         Volume v;
         v.initWithDictionary(Dict::make({{"Path", image().path}, {"Preferred Block Size", Value::integer(sectorSize)},
             {"Volume Name", "Bench"}, {"Volume Size In Sectors", Value::unsignedInteger(image().sectors)},
@@ -154,7 +127,7 @@ void BM_CatalogFragmentSearch(benchmark::State& state)
         found = v.dirRoot ? v.dirRoot->childrenCount : 0;
         NewDirStore::freeNDir(v.dirRoot);
     }
-    report(state, "catalog-fragment search", seconds);
+    rates.record(state, "catalog-fragment search", seconds);
     state.counters["entries"] = double(found);
 }
 
@@ -166,28 +139,13 @@ BENCHMARK(BM_CatalogFragmentSearch)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sector-size=", 14) == 0)
-            sectorSize = uint32_t(std::strtoul(argv[i] + 14, nullptr, 10));
-        else
-            rest.push_back(argv[i]);
-    }
-    if (sectorSize != 512 && sectorSize != 4096) {
-        std::fprintf(stderr, "--sector-size must be 512 or 4096\n");
+    if (!ImageRates::run(argc, argv, sectorSize, [] { image(); }))
         return 2;
-    }
-    int n = int(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    image();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     std::printf("\n%u-byte sectors, 4 GiB volume, %d old leaves (%zu old entries), warm page cache:\n", sectorSize,
         kStrays, image().oldEntries);
-    for (const auto& [name, rate] : rates)
-        std::printf("  %-36s %8.0f MB/s\n", name.c_str(), rate);
-    if (rates.count("catalog-fragment search") && rates.count("plain read, 1 MiB reads"))
+    rates.print();
+    if (rates.has("catalog-fragment search") && rates.has("plain read, 1 MiB reads"))
         std::printf("  search / plain 1 MiB read: %.2f\n",
-            rates["catalog-fragment search"] / rates["plain read, 1 MiB reads"]);
+            rates.rate("catalog-fragment search") / rates.rate("plain read, 1 MiB reads"));
     return 0;
 }

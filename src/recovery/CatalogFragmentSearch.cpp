@@ -205,17 +205,8 @@ bool CatalogFragmentSearch::placedBefore(const CatalogLeafRecord& record)
 
 NewDirStore::OwnedTree CatalogFragmentSearch::makeFolder(const CatalogLeafRecord& record)
 {
-    const HFSPlusCatalogFolder_& f = record.folder;
-    NewDirStore::OwnedTree node(new NewDir{});
-    node->fileType = kNewDirFolder;
-    node->fileID = f.folderID;
-    node->parentID = record.key.parentID;
-    node->createDate = f.createDate;
-    node->modDate = f.contentModDate;
-    node->blocksStartsAtSector = uint32_t(v_.blocksStartsAtSector);
-    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
-    v_.maxFileID = std::max(v_.maxFileID, f.folderID);
-    return node;
+    v_.maxFileID = std::max(v_.maxFileID, record.folder.folderID);
+    return ScanTreeNodes::newEntry(v_, record);
 }
 
 NewDirStore::OwnedTree CatalogFragmentSearch::makeFile(const CatalogLeafRecord& record)
@@ -230,18 +221,7 @@ NewDirStore::OwnedTree CatalogFragmentSearch::makeFile(const CatalogLeafRecord& 
         blocks += d.blockCount;
     if (listed.size() < 8 ? blocks != f.dataFork.totalBlocks : blocks > f.dataFork.totalBlocks)
         return nullptr;
-
-    NewDirStore::OwnedTree node(new NewDir{});
-    node->fileType = kNewDirFile;
-    node->fileID = f.fileID;
-    node->parentID = record.key.parentID;
-    node->createDate = f.createDate;
-    node->modDate = f.contentModDate;
-    node->fileSize = f.dataFork.logicalSize;
-    node->sectorsPerBlock = uint32_t(v_.blockSize);
-    node->fileCount = 1;
-    node->blocksStartsAtSector = uint32_t(v_.blocksStartsAtSector);
-    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
+    NewDirStore::OwnedTree node = ScanTreeNodes::newEntry(v_, record);
     for (const HFSPlusExtentDescriptor_& d : listed)
         NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());
     return node;
