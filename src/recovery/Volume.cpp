@@ -23,6 +23,9 @@
 #include "KeyedUnarchiver.h"
 #include "NewDirViewStore.h"
 #include "OrphanEntries.h"
+#include "PreventSleep.h"
+#include "RawSearch.h"
+#include "ScanThreads.h"
 #include "SystemLog.h"
 #include "Utf16.h"
 
@@ -614,4 +617,45 @@ std::optional<uint32_t> Volume::getAllocationBlockForBlock(uint32_t block, uint3
 void Volume::myTimerFireMethod()
 {
     handOverProgress(&ControllerServices::updateProgress);
+}
+
+void Volume::scanForDeletedFiles(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFiles(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesHFS(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesHFS(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesFAT(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesFAT(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesDisk(const ArrayRef& diskScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesDisk(diskScanOptions);
+}
+
+void Volume::startMakingTree(const ArrayRef& treeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).startMakingTree(treeScanOptions);
+}
+
+void Volume::startPreventingSleep()
+{
+    ::stopPreventingSleep = false;
+    StartThread();
+}
+
+void Volume::stopPreventingSleep()
+{
+    ::stopPreventingSleep = true;
 }

@@ -142,6 +142,30 @@ public:
     void get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray);
     std::optional<uint32_t> getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const;
 
+    // The HFS+ deleted-file scan with the journal's extra extents, on the scan thread.
+    void startMakingTreeDeletedFileScan();
+    void getJournalSizeAndStart();
+    void searchCatFragsForDeletedFiles();
+    void searchJournalForExtraExtents();
+    void rearrangeExtsFound(NewDir* dir);
+
+    // The bodies of the scan threads (ScanThreads), with the raw search installed
+    // (RawSearch::install); the controller runs one on a worker that holds the Volume
+    // (ScanThreads::detach). A mounted volume, partition or found volume
+    // (volumeScanOptions; the first hands over to the HFS+ or FAT body), a whole disk
+    // (diskScanOptions), or the tree scan of a partition, a found volume or a mounted HFS+
+    // volume (treeScanOptions). Each ends with "Tree Complete", or with
+    // destroyVolumeAndBackToPartList when a normal tree scan finds no key structures.
+    void scanForDeletedFiles(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesHFS(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesFAT(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesDisk(const ArrayRef& diskScanOptions);
+    void startMakingTree(const ArrayRef& treeScanOptions);
+    // Sleep prevention around a long step: the first clears the global stopPreventingSleep
+    // and starts a prevention thread, the second sets the flag, which ends every one.
+    void startPreventingSleep();
+    void stopPreventingSleep();
+
     // Setters; getters are the fields. Array setters keep a copy of the array, the tree and
     // btreeFirstFileBlock setters the reference itself.
     void setParentDrivePath(std::string value) { parentDrivePath = std::move(value); }
