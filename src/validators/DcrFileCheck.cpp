@@ -41,7 +41,8 @@ uint64_t DcrFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
     auto ifd0 = tiff.sizedFirstDirectory(header);
     if (!ifd0)
         return 0;
-    auto [first, count] = *ifd0;
+    uint32_t first = ifd0->offset;
+    uint16_t count = ifd0->count;
     uint64_t end = 0;
     uint64_t extra = 0;
     uint64_t lastOffset = 0;

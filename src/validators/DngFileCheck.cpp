@@ -77,7 +77,8 @@ uint64_t DngFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
     auto ifd0 = tiff.sizedFirstDirectory(header);
     if (!ifd0)
         return 0;
-    auto [first, count] = *ifd0;
+    uint32_t first = ifd0->offset;
+    uint16_t count = ifd0->count;
     Walk walk{sector, first, count};
     context_.u64RawJpgFileSize = 0;
     context_.u64RawJpgFileSectorNumber = 0;

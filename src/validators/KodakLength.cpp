@@ -38,7 +38,8 @@ uint64_t KodakLength::fileSize(TiffReader& tiff, FileHeader header, const Rules&
     auto ifd0 = tiff.sizedFirstDirectory(header);
     if (!ifd0)
         return 0;
-    auto [first, count] = *ifd0;
+    uint32_t first = ifd0->offset;
+    uint16_t count = ifd0->count;
     uint64_t end = 0;
     uint64_t fallback = first + 12 * uint64_t(count) + 8;
     uint64_t lastOffset = 0;

@@ -82,7 +82,8 @@ uint64_t NefFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
     auto ifd0 = tiff.sizedFirstDirectory(header);
     if (!ifd0)
         return 0;
-    auto [first, count] = *ifd0;
+    uint32_t first = ifd0->offset;
+    uint16_t count = ifd0->count;
     // No preview of an earlier candidate takes part in the comparisons below.
     context_.u64RawJpgFileSize = 0;
     context_.u64RawJpgFileSectorNumber = 0;

@@ -32,7 +32,8 @@ uint64_t PanasonicLength::fileSize(
     auto ifd0 = tiff.sizedFirstDirectory(header);
     if (!ifd0)
         return 0;
-    auto [first, count] = *ifd0;
+    uint32_t first = ifd0->offset;
+    uint16_t count = ifd0->count;
     uint64_t length = 0;
     uint64_t lastStrip = 0;
     for (uint32_t i = 0; i < count; ++i) {
