@@ -234,8 +234,8 @@ CameraProfile CameraProfile::nef()
     p.clearedAtStart = CanonCrwFound | LeicaFound | OlympusOrfFound | TiffFound | RawPanasonicFound;
     p.make = {true, kOffsetCap, 7, false, true};
     p.makerRows = canonNikonMakerRows(false);
-    p.dngStopClears = CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound | ThreefrFound
-        | TiffFound;
+    p.dngStopClears =
+        CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound | ThreefrFound | TiffFound;
     p.plainTiffClears = CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound | ThreefrFound;
     p.answer = NikonNefFound;
     return p;

@@ -22,8 +22,8 @@ uint64_t withSlack(uint64_t length)
 
 } // namespace
 
-uint64_t PanasonicLength::fileSize(
-    const ReadVolume& reader, const std::string& path, ScanContext& context, FileHeader header, uint64_t sector)
+uint64_t PanasonicLength::fileSize(const ReadVolume& reader, const std::string& path, ScanContext& context,
+    FileHeader header, uint64_t sector)
 {
     if (!context.bLittleEndianFile && !context.bBigEndianFile)
         return 0;
@@ -44,8 +44,8 @@ uint64_t PanasonicLength::fileSize(
             // The position is reported whether or not a JPEG is found there.
             context.placeRawJpg(sector, e->value);
             if (e->value < kPreviewCap) {
-                context.u64RawJpgFileSize = jpegSize(
-                    reader, path, context, context.u64RawJpgFileSectorNumber, context.uExtraBytesOfJpgFileOffset);
+                context.u64RawJpgFileSize = jpegSize(reader, path, context, context.u64RawJpgFileSectorNumber,
+                    context.uExtraBytesOfJpgFileOffset);
                 if (context.u64RawJpgFileSize != 0)
                     context.bRawJpgFileFound = true;
             }
@@ -64,8 +64,8 @@ uint64_t PanasonicLength::fileSize(
     return withSlack(first + 12 * uint64_t(count) + 6);
 }
 
-uint64_t PanasonicLength::jpegSize(
-    const ReadVolume& reader, const std::string& path, ScanContext& context, uint64_t sector, uint32_t offset)
+uint64_t PanasonicLength::jpegSize(const ReadVolume& reader, const std::string& path, ScanContext& context,
+    uint64_t sector, uint32_t offset)
 {
     ReadWindow window(reader, path, context, sector, ReadWindow::Placement::Sliding, offset);
     return JpegWalk::length(window, JpegWalk::Rules::rawPreview());

@@ -36,9 +36,7 @@ PlainTiffSum::Rules PlainTiffSum::Rules::sigma()
 
 uint64_t PlainTiffSum::sum(TiffReader& tiff, uint32_t firstDirectory, const Rules& rules)
 {
-    auto finished = [&](uint64_t total) {
-        return total >= kLeastSum && total <= rules.mostTotal ? total + kSlack : 0;
-    };
+    auto finished = [&](uint64_t total) { return total >= kLeastSum && total <= rules.mostTotal ? total + kSlack : 0; };
     uint64_t total = 8;
     uint64_t directory = firstDirectory;
     TiffChain chain;

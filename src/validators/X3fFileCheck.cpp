@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kContainerMagic = 0x464F5662; // "FOVb"
-constexpr uint32_t kDirectoryMark = 0x53454364;  // "SECd", big-endian
+constexpr uint32_t kDirectoryMark = 0x53454364; // "SECd", big-endian
 constexpr uint64_t kFirstSection = 232;
 constexpr uint64_t kEmbeddedJpeg = 260;
 // The section directory is looked for at offsets 1 to this; a container without one gets
@@ -36,7 +36,9 @@ constexpr uint16_t kSizedFewestEntries = 5;
 
 } // namespace
 
-X3fFileCheck::X3fFileCheck(std::string path, ScanContext& context) : mountPath(std::move(path)), context_(context) {}
+X3fFileCheck::X3fFileCheck(std::string path, ScanContext& context) : mountPath(std::move(path)), context_(context)
+{
+}
 
 bool X3fFileCheck::isFile(FileHeader header, uint64_t sector)
 {

@@ -22,8 +22,8 @@ using R = RawCameraFiles;
 class CameraRawHandOverTest : public ValidatorTest {
 protected:
     // What a run of the given classes files for the file at kFileOffset.
-    Filed filedByList(
-        const std::vector<uint8_t>& file, uint32_t bytesPerSector, std::span<const std::string_view> classes)
+    Filed filedByList(const std::vector<uint8_t>& file, uint32_t bytesPerSector,
+        std::span<const std::string_view> classes)
     {
         DiskImage image(0);
         image.put(kFileOffset, file);
@@ -172,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Previews, PanasonicReportTest,
         PanasonicReportCase{"segments_across_a_window", 4000, jpegWithASegmentOf(63000), 0,
             reportAt(true, 4000, 2 + 2 + 63000 + 212)},
         // No end in 5 MiB: the length reached.
-        PanasonicReportCase{"no_end_within_5_mib", 3000, jpegWithoutItsEnd(), 6 << 20,
-            reportAt(true, 3000, 0x500001)},
+        PanasonicReportCase{"no_end_within_5_mib", 3000, jpegWithoutItsEnd(), 6 << 20, reportAt(true, 3000, 0x500001)},
         PanasonicReportCase{"at_the_position_bound", 0x6400000 - 512, StillImageFiles::jpeg(2886), 0,
             reportAt(true, 0x6400000 - 512, 3000)},
         PanasonicReportCase{"past_the_position_bound", 0x6400000, StillImageFiles::jpeg(2886), 0,

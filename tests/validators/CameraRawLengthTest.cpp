@@ -752,14 +752,19 @@ INSTANTIATE_TEST_SUITE_P(CanonNikonOlympus, CameraRawLengthTest,
         LengthCase{"nef_little_endian", "NefFileCheck", [] { return R::nef(true); }, sizePlus(512), Report::Preview},
         LengthCase{"nef_big_endian", "NefFileCheck", [] { return R::nef(false); }, sizePlus(512), Report::Preview},
         // Of two SubIFDs' previews the larger is reported, whichever comes first.
-        LengthCase{"nef_larger_preview_first", "NefFileCheck", [] { return nefOf({4000, 3000}); }, sizePlus(512),
-            Report::Preview},
-        LengthCase{"nef_larger_preview_last", "NefFileCheck", [] { return nefOf({3000, 4000}); }, sizePlus(512),
-            Report::Preview},
+        LengthCase{"nef_larger_preview_first", "NefFileCheck",
+            [] {
+                return nefOf({4000, 3000});
+            },
+            sizePlus(512), Report::Preview},
+        LengthCase{"nef_larger_preview_last", "NefFileCheck",
+            [] {
+                return nefOf({3000, 4000});
+            },
+            sizePlus(512), Report::Preview},
         // Without SubIFDs a NIKON TIFF is a plain TIFF; without the magic its length is
         // IFD0's, 12 × 10 + 6, without slack.
-        LengthCase{"nef_plain_tiff", "NefFileCheck", [] { return nefOf({}, 10); }, exactly(std::nullopt),
-            Report::None},
+        LengthCase{"nef_plain_tiff", "NefFileCheck", [] { return nefOf({}, 10); }, exactly(std::nullopt), Report::None},
         LengthCase{"nef_without_subifds", "NefFileCheck", [] { return nefWithoutTheMagic(10); }, exactly(126),
             Report::None},
         // An "OLYMPUS" maker note: the preview is looked for from 24,576 on.
@@ -782,9 +787,8 @@ INSTANTIATE_TEST_SUITE_P(CanonNikonOlympus, CameraRawLengthTest,
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(PanasonicLeicaHasselblad, CameraRawLengthTest,
-    ::testing::Values(
-        LengthCase{"rw2_little_endian", "RawPanasonicFileCheck", [] { return R::rw2(true); }, sizePlus(512),
-            Report::Preview},
+    ::testing::Values(LengthCase{"rw2_little_endian", "RawPanasonicFileCheck", [] { return R::rw2(true); },
+                          sizePlus(512), Report::Preview},
         LengthCase{"rw2_big_endian", "RawPanasonicFileCheck", [] { return R::rw2(false); }, sizePlus(512),
             Report::Preview},
         LengthCase{"rwl_little_endian", "LeicaFileCheck", [] { return R::rw2(true, "LEICA"); }, sizePlus(512),
@@ -820,10 +824,9 @@ INSTANTIATE_TEST_SUITE_P(Sigma, CameraRawLengthTest,
         LengthCase{"x3f_directory_at_5_000_000", "X3fFileCheck", [] { return x3fWithADirectoryAt(5000000, 10); },
             exactly(5000136), Report::None},
         LengthCase{"x3f_directory_across_a_window", "X3fFileCheck",
-            [] { return x3fWithADirectoryAt(3 * 65536 - 2, 2); }, exactly(3 * 65536 - 2 + 12 * 2 + 16),
-            Report::None},
-        LengthCase{"x3f_directory_at_the_last_offset", "X3fFileCheck",
-            [] { return x3fWithADirectoryAt(0x12FFFFC, 0); }, exactly(0x12FFFFC + 16), Report::None},
+            [] { return x3fWithADirectoryAt(3 * 65536 - 2, 2); }, exactly(3 * 65536 - 2 + 12 * 2 + 16), Report::None},
+        LengthCase{"x3f_directory_at_the_last_offset", "X3fFileCheck", [] { return x3fWithADirectoryAt(0x12FFFFC, 0); },
+            exactly(0x12FFFFC + 16), Report::None},
         // None where one is looked for: the fixed length.
         LengthCase{"x3f_without_a_directory", "X3fFileCheck", [] { return x3fWithADirectoryAt(0, 0); },
             exactly(0x1300000), Report::None},
@@ -836,12 +839,12 @@ INSTANTIATE_TEST_SUITE_P(Sigma, CameraRawLengthTest,
             exactly(std::nullopt), Report::None},
         LengthCase{"x3f_preview_data_at_the_cap", "X3fFileCheck", [] { return x3fFirstSectionDataAt(0x1900000); },
             sizePlus(0), Report::Preview},
-        LengthCase{"x3f_preview_data_past_the_cap", "X3fFileCheck",
-            [] { return x3fFirstSectionDataAt(0x1900001); }, sizePlus(0), Report::None},
+        LengthCase{"x3f_preview_data_past_the_cap", "X3fFileCheck", [] { return x3fFirstSectionDataAt(0x1900001); },
+            sizePlus(0), Report::None},
         // The plain-TIFF sum; a second directory of more than 100 entries gives the least
         // length of 0x1900000, without slack.
-        LengthCase{"x3f_tiff_little_endian", "X3fFileCheck", [] { return File{R::sigmaTiff(true)}; },
-            sizePlus(512), Report::None},
+        LengthCase{"x3f_tiff_little_endian", "X3fFileCheck", [] { return File{R::sigmaTiff(true)}; }, sizePlus(512),
+            Report::None},
         LengthCase{"x3f_tiff_big_endian", "X3fFileCheck", [] { return File{R::sigmaTiff(false)}; }, sizePlus(512),
             Report::None},
         LengthCase{"x3f_tiff_of_two_directories", "X3fFileCheck", [] { return sigmaTiffWithASecondDirectoryOf(2); },
