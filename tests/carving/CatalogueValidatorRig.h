@@ -1,0 +1,56 @@
+#pragma once
+
+#include "BlockArea.h"
+#include "CatalogueCodeTable.h"
+#include "CatalogueValidation.h"
+#include "InMemoryDevice.h"
+#include "LogCapture.h"
+#include "RecordingController.h"
+#include "Volume.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A disk held in memory with a Volume over part of it, as a catalogue search's validators
+// see it: the Volume starts at device sector volumeStart and its block area is areaSectors
+// sectors (blockSize 1). Failed reads are only logged (the disk is in the drive list).
+class CatalogueValidatorRig {
+public:
+    static constexpr const char* kPath = "/dev/catalogue-disk";
+
+    CatalogueValidatorRig(uint32_t bytesPerSector, uint64_t areaSectors, uint64_t volumeStart = 0);
+
+    // Places bytes at volume-relative sector (zeros elsewhere); the disk grows to hold them
+    // and always holds the whole area.
+    void put(uint64_t sector, const std::vector<uint8_t>& bytes);
+    // Reads that touch the volume-relative sector fail.
+    void failSector(uint64_t sector);
+    uint32_t bytesPerSector() const { return bytesPerSector_; }
+
+    // What the check of a hit left: the answer and the Sig's scratch fields.
+    struct Checked {
+        CatalogueCodeTable::Answer answer = CatalogueCodeTable::Answer::No;
+        uint64_t foundSize = 0;
+        bool skipFileSize = false;
+        uint64_t skipSize = 0;
+        std::string extension;
+    };
+    // Checks a hit at volume-relative sector atBlock with a Sig of the code whose scratch
+    // fields are cleared, through the code table.
+    Checked check(uint32_t typeOfFile, uint64_t atBlock);
+
+    Volume& volume() { return *volume_; }
+    CatalogueValidation& validation() { return validation_; }
+    InMemoryDevice& device() { return device_; }
+
+private:
+    uint32_t bytesPerSector_;
+    uint64_t volumeStart_;
+    InMemoryDevice device_;
+    RecordingController controller_;
+    LogCapture log_;
+    std::shared_ptr<Volume> volume_;
+    CatalogueValidation validation_;
+};
