@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The still images' codes.
+constexpr uint32_t kBmp = 2, kJpg = 3, kGif = 4, kPng = 6, kIcns = 20;
+
 // A disk held in memory with a Volume over part of it, as a catalogue search's validators
 // see it: the Volume starts at device sector volumeStart and its block area is areaSectors
 // sectors (blockSize 1). Failed reads are only logged (the disk is in the drive list).

@@ -17,7 +17,6 @@ namespace {
 using Answer = CatalogueCodeTable::Answer;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kBmp = 2, kJpg = 3, kGif = 4, kPng = 6, kIcns = 20;
 constexpr uint64_t kAt = 100;
 constexpr uint64_t kVolumeStart = 64;
 
