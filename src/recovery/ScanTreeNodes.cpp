@@ -1,5 +1,7 @@
 #include "ScanTreeNodes.h"
 
+#include "CatalogLeafRecord.h"
+#include "ForkExtents.h"
 #include "NewDirStore.h"
 #include "Volume.h"
 
@@ -48,4 +50,43 @@ const NewDir* ScanTreeNodes::topOf(const NewDir* dir)
     while (dir->pndirPointer)
         dir = dir->pndirPointer;
     return dir;
+}
+
+NewDirStore::OwnedTree ScanTreeNodes::newCatalogFile(Volume& v, const CatalogLeafRecord& record, NewDir* parent)
+{
+    const HFSPlusCatalogFile_& f = record.file;
+    if (f.fileID > v.maxFileID)
+        v.maxFileID = f.fileID;
+    // The record's extents, then the overflow tree's once all eight are used; together they
+    // must make the fork's block count.
+    const std::span<const HFSPlusExtentDescriptor_> listed = ForkExtents::beforeZeroStart(f.dataFork.extents);
+    const uint32_t totalBlocks = f.dataFork.totalBlocks;
+    uint64_t blocks = 0;
+    for (const HFSPlusExtentDescriptor_& d : listed)
+        blocks += d.blockCount;
+    ExtentsOverflowLookup::Result more;
+    if (listed.size() == 8 && blocks < totalBlocks) {
+        more = v.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks);
+        blocks += ForkExtents::blocksIn(more.extents);
+    }
+    if (blocks != totalBlocks)
+        return nullptr;
+
+    NewDirStore::OwnedTree node(new NewDir{});
+    node->fileType = kNewDirFile;
+    node->fileID = f.fileID;
+    node->parentID = record.key.parentID;
+    node->createDate = f.createDate;
+    node->modDate = f.contentModDate;
+    node->fileSize = f.dataFork.logicalSize;
+    node->sectorsPerBlock = uint32_t(v.blockSize);
+    node->fileCount = 1;
+    node->blocksStartsAtSector = uint32_t(v.blocksStartsAtSector);
+    node->pndirPointer = parent;
+    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
+    for (const HFSPlusExtentDescriptor_& d : listed)
+        NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());
+    for (const Extent& e : more.extents)
+        NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node.get());
+    return node;
 }

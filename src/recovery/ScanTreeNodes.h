@@ -1,11 +1,13 @@
 #pragma once
 
 #include "NewDir.h"
+#include "NewDirStore.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+struct CatalogLeafRecord;
 class Volume;
 
 // Node making and counting shared by the HFS+ scan steps that build the tree.
@@ -23,4 +25,10 @@ public:
     static bool isWithin(const NewDir* folder, const NewDir* entry);
     // The topmost folder above dir (dir itself when it has no parent).
     static const NewDir* topOf(const NewDir* dir);
+
+    // A live catalog file as the walks take it: a file node (not linked) with the record's
+    // identifiers, dates, name, data size and data extents, the extents-overflow tree's once
+    // all eight are used. Null (nothing made) when the extents do not add up to the fork's
+    // block count; maxFileID is raised either way.
+    static NewDirStore::OwnedTree newCatalogFile(Volume& volume, const CatalogLeafRecord& record, NewDir* parent);
 };
