@@ -11,9 +11,14 @@
 #include "DeviceReads.h"
 #include "Format.h"
 #include "HfsHeaderChecks.h"
+#include "ExtentFragmentJoin.h"
 #include "HfsNormalScan.h"
+#include "JournalCatalogSearch.h"
+#include "JournalExtentSearch.h"
+#include "JournalPlace.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LiveFileIndex.h"
 #include "NewDirViewStore.h"
 #include "OrphanEntries.h"
 #include "SystemLog.h"
@@ -195,6 +200,7 @@ void Volume::initCommon()
     btreeOrph = std::make_shared<BTreeTableClassOrph>();
     btreeOrphAdvScanEntries = std::make_shared<BTreeTableClassOrph>();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
+    orphanFoldersToLostFolders = false;
     progressHandOver().reset();
     bCancelScanning = false;
 }
@@ -511,6 +517,46 @@ bool Volume::makeTree()
 bool Volume::readFilesAndFolders()
 {
     return HfsNormalScan(*this).readFilesAndFolders();
+}
+
+void Volume::startMakingTreeDeletedFileScan()
+{
+    LiveFileIndex(*this).startMakingTreeDeletedFileScan();
+}
+
+bool Volume::makeTreeDeletedFileScan()
+{
+    return LiveFileIndex(*this).makeTreeDeletedFileScan();
+}
+
+bool Volume::readFilesAndFoldersDeletedFileScan()
+{
+    return LiveFileIndex(*this).readFilesAndFoldersDeletedFileScan();
+}
+
+void Volume::getJournalSizeAndStart()
+{
+    JournalPlace::getJournalSizeAndStart(*this);
+}
+
+void Volume::searchCatFragsForDeletedFiles()
+{
+    JournalCatalogSearch(*this).searchCatFragsForDeletedFiles();
+}
+
+void Volume::processCatFragForDeletedFiles(uint64_t sector, const std::optional<std::string>& timeRemaining)
+{
+    JournalCatalogSearch(*this).processCatFragForDeletedFiles(sector, timeRemaining);
+}
+
+void Volume::searchJournalForExtraExtents()
+{
+    JournalExtentSearch(*this).searchJournalForExtraExtents();
+}
+
+void Volume::rearrangeExtsFound(NewDir* dir)
+{
+    ExtentFragmentJoin(*this).rearrangeExtsFound(dir);
 }
 
 void Volume::processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly)

@@ -115,6 +115,20 @@ public:
     // The normal scan (HfsNormalScan).
     bool makeTree();
     bool readFilesAndFolders();
+    // The deleted-file scan: the live-file index (LiveFileIndex), the journal's place
+    // (JournalPlace), its search for deleted entries (JournalCatalogSearch) and for their
+    // further extents (JournalExtentSearch, ExtentFragmentJoin). convertHPlusExtentKey is
+    // DMedia's.
+    void startMakingTreeDeletedFileScan();
+    bool makeTreeDeletedFileScan();
+    bool readFilesAndFoldersDeletedFileScan();
+    void getJournalSizeAndStart();
+    void searchCatFragsForDeletedFiles();
+    void processCatFragForDeletedFiles(uint64_t sector, const std::optional<std::string>& timeRemaining);
+    void searchJournalForExtraExtents();
+    void rearrangeExtsFound(NewDir* dir);
+    // The end of every scan thread; no node's path needs mending, so it does nothing.
+    void fixPathNames(NewDir*) {}
     // The orphan passes (OrphanEntries).
     void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
@@ -203,8 +217,11 @@ public:
     // Folders the orphan passes could not place, with what lies below them: out of the tree
     // (indexes may still name them), owned here and freed with the Volume.
     NewDirStore::OwnedTree dirUnplacedOrphans;
-    uint64_t journalStart = 0;
+    uint64_t journalStart = 0; // bytes from the volume's start
     uint64_t journalSize = 0;
+    // Set by the journal search: the orphan pass hangs folders it cannot place in "Lost
+    // Folders" instead of leaving them out of the tree.
+    bool orphanFoldersToLostFolders = false;
     uint32_t leafRecords = 0;
     int catTreeDepth = 0;
     std::vector<Extent> allocationExt;
