@@ -1,7 +1,9 @@
 #include "HfsScanSupport.h"
 
+#include "BTreeTableClass.h"
 #include "CatalogNodeSearch.h"
 #include "NewDirStore.h"
+#include "ScanTreeNodes.h"
 #include "Utf16.h"
 
 #include <functional>
@@ -13,16 +15,23 @@ void PrintTo(const ScannedEntry& e, std::ostream* os)
         *os << " " << x.startBlock << "+" << x.blockCount;
 }
 
-ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart)
+ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart, Medium medium)
     : volume_(std::make_shared<Volume>())
 {
-    const uint64_t sectors = image.size() / sectorSize - volumeStart;
+    const uint64_t bytes = image.size();
+    const uint64_t sectors = bytes / sectorSize - volumeStart;
     device_.add(kDisk, std::move(image));
     controller_.listPaths({kDisk});
-    volume_->initWithDictionary(Dict::make({{"Path", kDisk}, {"Preferred Block Size", Value::integer(sectorSize)},
-        {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
-        {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
-        {"Content", "Apple_HFS"}}));
+    if (medium == Medium::MountedVolume)
+        volume_->initWithDictionary(Dict::make({{"WhetherVolume", Value::boolean(true)}, {"Path", kDisk},
+            {"Preferred Block Size", Value::integer(sectorSize)}, {"Volume Name", "Test"},
+            {"Size", Value::unsignedInteger(bytes)}, {"Content", "Apple_HFS"}, {"journaled", "Yes"},
+            {"supportFileSystemRecovery", Value::boolean(true)}}));
+    else
+        volume_->initWithDictionary(Dict::make({{"Path", kDisk}, {"Preferred Block Size", Value::integer(sectorSize)},
+            {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
+            {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
+            {"Content", "Apple_HFS"}}));
     volume_->resetSigArraysAndBtreesAndOthers();
 }
 
@@ -43,6 +52,30 @@ bool ScannedImage::scan()
         if (v.orphEntriesTotal)
             v.processOrphanEntriesWithIncrement(false, false);
     }
+    return true;
+}
+
+bool ScannedImage::scanDeleted()
+{
+    Volume& v = *volume_;
+    NewDir* root = ScanTreeNodes::newFolder(v, kHFSRootFolderID, kHFSRootParentID, u"Root");
+    NewDirStore::setPathName(std::u16string_view(u"1"), root);
+    v.dirRoot = root;
+    v.btree->insert(ItemType(kHFSRootFolderID, root));
+    v.fillVIB();
+    if (v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
+        return false;
+    v.startMakingTreeDeletedFileScan();
+    v.orphEntriesTotal = 0;
+    v.getJournalSizeAndStart();
+    v.searchCatFragsForDeletedFiles();
+    v.freeBtreeNormalScanNDIRs();
+    v.btreeNormalScan = nullptr;
+    v.btreeForUsedCatNodeSector = nullptr;
+    if (v.orphEntriesTotal)
+        v.processOrphanEntriesWithIncrement(false, true);
+    v.searchJournalForExtraExtents();
+    v.rearrangeExtsFound(v.dirRoot);
     return true;
 }
 

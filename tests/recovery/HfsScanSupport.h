@@ -24,13 +24,16 @@ struct ScannedEntry {
 using ScannedTree = std::map<std::string, ScannedEntry>;
 void PrintTo(const ScannedEntry& e, std::ostream* os);
 
-// A Volume over an image held in memory (a partition-table entry at volumeStart), with a
-// recording controller that lists the device. The tree it scans is freed with it.
+// A Volume over an image held in memory (a partition-table entry at volumeStart, or a
+// mounted volume that is the whole image), with a recording controller that lists the
+// device. The tree it scans is freed with it.
 class ScannedImage {
 public:
     static constexpr const char* kDisk = "/dev/rdisk7";
+    enum class Medium { Partition, MountedVolume };
 
-    ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0);
+    ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0,
+        Medium medium = Medium::Partition);
     ~ScannedImage();
     ScannedImage(const ScannedImage&) = delete;
     ScannedImage& operator=(const ScannedImage&) = delete;
@@ -42,6 +45,11 @@ public:
     // The normal tree scan as the tree scan thread runs it: the header checks, the node
     // search, the walk and the orphan pass. False when a header check failed.
     bool scan();
+    // The deleted-file scan as the HFS+ volume scan thread runs it: a new Root, the volume
+    // header and the B-tree headers, the live-file index, the journal search, the live
+    // index freed, the orphan pass, the extent search and the join. False when a header
+    // check failed.
+    bool scanDeleted();
     // The normal scan's tree and the post-processing of the end of a scan.
     void postProcess() { volume_->processDuplicateEntries(); }
 

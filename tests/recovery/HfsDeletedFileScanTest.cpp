@@ -1,0 +1,274 @@
+#include "BTreeTableClassOrph.h"
+#include "FixtureFiles.h"
+#include "HfsImageBuilder.h"
+#include "HfsScanSupport.h"
+#include "LogCapture.h"
+#include "NewDirStore.h"
+#include "TempDir.h"
+#include "Utf16.h"
+
+#include "BigEndianBytes.h"
+#include "ByteReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+using Id = HfsImageBuilder::EntryId;
+using B = BigEndianBytes;
+
+// Deleted files a test put on a builder volume, by the path the scan should give them.
+using Contents = std::map<std::string, std::vector<uint8_t>>;
+
+struct Built {
+    std::vector<uint8_t> image;
+    HfsImageLayout layout;
+};
+
+Built build(const HfsImageBuilder& b)
+{
+    Built out;
+    out.layout = b.build(out.image);
+    return out;
+}
+
+std::unique_ptr<ScannedImage> mounted(std::vector<uint8_t> image, uint32_t sectorSize)
+{
+    return std::make_unique<ScannedImage>(std::move(image), sectorSize, 0, ScannedImage::Medium::MountedVolume);
+}
+
+std::vector<HfsExtent> extentsOf(const NewDir* file)
+{
+    std::vector<HfsExtent> out;
+    for (const ExtP* x = file->dataExtList; x; x = x->next)
+        if (x->blockCount)
+            out.push_back({x->startBlock, x->blockCount});
+    return out;
+}
+
+void expectContents(const ScannedImage& image, const Contents& contents)
+{
+    for (const auto& [path, data] : contents) {
+        const NewDir* file = image.find(path);
+        ASSERT_NE(file, nullptr) << path;
+        EXPECT_TRUE(file->deleted) << path;
+        EXPECT_EQ(image.bytesOf(file), data) << path;
+    }
+}
+
+std::vector<std::string> pathsOf(const ScannedTree& tree)
+{
+    std::vector<std::string> out;
+    for (const auto& [path, entry] : tree)
+        out.push_back(path);
+    return out;
+}
+
+// ---- what the journal gives back ----
+
+class DeletedEntries : public ::testing::TestWithParam<uint32_t> {};
+
+// Live files, a deleted file, a deleted folder with files, a renamed file, a file and a
+// folder deleted inside a live folder whose record the same leaf copies hold, and a deleted
+// file of twenty fragments whose overflow records only the former extents tree holds.
+TEST_P(DeletedEntries, ComeBackFromTheJournalWithTheirBytes)
+{
+    const uint32_t sector = GetParam();
+    HfsImageBuilder b;
+    b.setSectorSize(sector).enableJournal();
+    Contents deleted;
+    auto file = [&](Id parent, const std::string& path, std::vector<uint8_t> data, HfsFileOptions o = {}) {
+        Id id = b.addFile(parent, path.substr(path.rfind('/') + 1), data, o);
+        if (o.deleted)
+            deleted[path] = std::move(data);
+        return id;
+    };
+    Id docs = b.addFolder(HfsImageBuilder::root, "Docs");
+    Id keep = file(HfsImageBuilder::root, "keep.txt", testBytes(5000, 1));
+    file(docs, "Docs/live.bin", testBytes(9000, 2));
+    Id renamed = b.addFile(HfsImageBuilder::root, "new name.txt", testBytes(10000, 3), {.formerName = "old name.txt"});
+    Id gone = file(HfsImageBuilder::root, "gone.txt", testBytes(12345, 4), {.deleted = true});
+    Id old = b.addFolder(HfsImageBuilder::root, "Old", {.deleted = true});
+    file(old, "Old/a.bin", testBytes(4096, 5), {.deleted = true});
+    file(old, "Old/b.bin", testBytes(30000, 6), {.deleted = true});
+    Id dropped = file(docs, "Docs/dropped.bin", testBytes(7000, 7), {.deleted = true});
+    Id trash = b.addFolder(docs, "Trash", {.deleted = true});
+    file(trash, "Docs/Trash/t.bin", testBytes(100, 8), {.deleted = true});
+    Id frag = file(HfsImageBuilder::root, "frag.bin", testBytes(20 * 4096 - 10, 9), {.deleted = true, .dataFragments = 20});
+    for (Id id : {gone, old, dropped, trash, frag, renamed})
+        b.addJournalFormerCatalogLeaf(id);
+    // The renamed file's live copy, and the live file's: passed over.
+    b.addJournalCatalogLeaf(renamed).addJournalCatalogLeaf(keep);
+    b.addJournalFormerExtentsLeaf(frag, 0);
+    Built v = build(b);
+    deleted["old name.txt"] = testBytes(10000, 3);
+
+    auto image = mounted(v.image, sector);
+    ASSERT_TRUE(image->scanDeleted());
+    ScannedTree tree = image->tree();
+    EXPECT_EQ(pathsOf(tree), (std::vector<std::string>{"Docs", "Docs/Trash", "Docs/Trash/t.bin", "Docs/dropped.bin",
+                                 "Old", "Old/a.bin", "Old/b.bin", "frag.bin", "gone.txt", "old name.txt"}));
+    expectContents(*image, deleted);
+    EXPECT_EQ(extentsOf(image->find("frag.bin")), v.layout.entries[frag].data.extents);
+    for (const auto& [path, data] : deleted)
+        EXPECT_EQ(image->find(path)->complete, 1) << path;
+
+    const Volume& vol = image->volume();
+    EXPECT_EQ(vol.journalStart, v.layout.journalOffset);
+    EXPECT_EQ(vol.journalSize, v.layout.journalSize);
+    EXPECT_EQ(vol.fileCount, 7u);
+    // Docs is met as a folder record of a journal copy, so it is made; its files hang there.
+    EXPECT_EQ(vol.folderCount, 3u);
+    EXPECT_FALSE(vol.btreeNormalScan);
+    EXPECT_GT(vol.maxFileID, v.layout.entries[frag].cnid - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorSizes, DeletedEntries, ::testing::Values(512u, 4096u),
+    [](const auto& info) { return "Sector" + std::to_string(info.param); });
+
+// The live folder's own record lies in a leaf no copy holds (two records a leaf), so the
+// scan never learns of it: what was deleted inside it has no folder to go to.
+TEST(DeletedEntriesInLiveFolders, GoUnderLostFoldersAndLostFiles)
+{
+    HfsImageBuilder b;
+    b.setTreeShape(HfsTree::Catalog, {.leafRecordLimit = 2}).enableJournal();
+    Id live = b.addFolder(HfsImageBuilder::root, "Live");
+    b.addFile(live, "stays.txt", testBytes(300, 1));
+    Id folder = b.addFolder(live, "F", {.deleted = true});
+    Id f1 = b.addFile(folder, "f1", testBytes(5000, 2), {.deleted = true});
+    Id f2 = b.addFile(folder, "f2", testBytes(6000, 3), {.deleted = true});
+    Id x = b.addFile(live, "x", testBytes(700, 4), {.deleted = true});
+    for (Id id : {folder, f1, f2, x})
+        b.addJournalFormerCatalogLeaf(id);
+    Built v = build(b);
+    for (Id id : {folder, f1, f2, x})
+        ASSERT_NE(v.layout.entries[id].formerCatalogLeaf, v.layout.entries[live].formerCatalogLeaf);
+
+    auto image = mounted(v.image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    const std::string lost = "Lost Folders/LostFolder" + std::to_string(v.layout.entries[live].cnid);
+    EXPECT_EQ(pathsOf(image->tree()), (std::vector<std::string>{"Lost Files", "Lost Files/x", "Lost Folders", lost,
+                                          lost + "/F", lost + "/F/f1", lost + "/F/f2"}));
+    expectContents(*image, {{lost + "/F/f1", testBytes(5000, 2)}, {lost + "/F/f2", testBytes(6000, 3)},
+                               {"Lost Files/x", testBytes(700, 4)}});
+    // The totals above the folder count what it holds.
+    EXPECT_EQ(image->find("Lost Folders")->fileCount, 2u);
+    EXPECT_EQ(image->find("Lost Folders")->fileSize, 11000u);
+    EXPECT_EQ(image->volume().orphEntriesTotal, 4u);
+}
+
+// Two folders whose copies name each other as parent (an older and a newer layout): one of
+// them goes to "Lost Folders" with the other inside it, and nothing is lost or looped.
+TEST(DeletedEntriesInLiveFolders, FoldersNamingEachOtherMakeNoCycle)
+{
+    HfsImageBuilder b;
+    b.enableJournal();
+    Id a = b.addFolder(HfsImageBuilder::root, "A", {.cnid = 40, .parentID = 41, .deleted = true});
+    Id bFolder = b.addFolder(HfsImageBuilder::root, "B", {.cnid = 41, .parentID = 40, .deleted = true});
+    b.addFile(a, "in-a", testBytes(900, 1), {.deleted = true});
+    b.addJournalFormerCatalogLeaf(a).addJournalFormerCatalogLeaf(bFolder);
+    Built v = build(b);
+
+    auto image = mounted(v.image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    ScannedTree tree = image->tree();
+    const auto inA = std::find_if(tree.begin(), tree.end(), [](const auto& e) { return e.first.ends_with("/A/in-a"); });
+    ASSERT_NE(inA, tree.end());
+    EXPECT_TRUE(inA->first.starts_with("Lost Folders/LostFolder"));
+    EXPECT_EQ(image->bytesOf(image->find(inA->first)), testBytes(900, 1));
+    EXPECT_EQ(std::count_if(tree.begin(), tree.end(), [](const auto& e) { return e.first.ends_with("/B"); }), 1);
+}
+
+// ---- the extents past the eighth ----
+
+// A deleted file of 48 fragments has five overflow records, two a leaf: [0 1] [2 3] [4 and
+// another file's]. How the copies of those leaves are ordered in the journal decides which
+// records continue the file at once and which wait as fragments.
+struct ExtentsCase {
+    const char* name;
+    std::vector<size_t> leafOrder; // the overflow record whose leaf is copied, in journal order
+    bool complete;                 // covered without a fragment
+};
+
+class JournalExtents : public ::testing::TestWithParam<ExtentsCase> {};
+
+TEST_P(JournalExtents, GiveTheDeletedFileAllItsExtents)
+{
+    const ExtentsCase& c = GetParam();
+    HfsImageBuilder b;
+    b.setTreeShape(HfsTree::Extents, {.leafRecordLimit = 2}).enableJournal();
+    const std::vector<uint8_t> data = testBytes(48 * 4096 - 77, 3);
+    Id d = b.addFile(HfsImageBuilder::root, "d.bin", data,
+        {.deleted = true, .dataFragments = 48, .resource = testBytes(12 * 4096, 4), .resourceFragments = 12});
+    b.addFile(HfsImageBuilder::root, "e.bin", testBytes(24 * 4096, 5), {.dataFragments = 24});
+    b.addJournalFormerCatalogLeaf(d);
+    for (size_t record : c.leafOrder)
+        b.addJournalFormerExtentsLeaf(d, record);
+    Built v = build(b);
+    ASSERT_EQ(v.layout.entries[d].formerOverflowLeaves.size(), 5u);
+
+    auto image = mounted(v.image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    const NewDir* file = image->find("d.bin");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(extentsOf(file), v.layout.entries[d].data.extents);
+    EXPECT_EQ(image->bytesOf(file), data);
+    EXPECT_EQ(file->complete, c.complete ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, JournalExtents,
+    ::testing::Values(ExtentsCase{"InOrder", {0, 2, 4}, true},
+        // The records of the later leaves wait and are joined in one pass.
+        ExtentsCase{"LastLeavesFirst", {4, 2, 0}, false},
+        // Fragments from 40 and 24 in that order: the first pass joins 24, the second 40.
+        ExtentsCase{"TwoPasses", {4, 0, 2}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- copies cut by the journal's end ----
+
+class WrappedCopy : public ::testing::TestWithParam<HfsTree> {};
+
+// The ring goes on after the journal header: a copy whose start lies at the journal's end is
+// read from there and from after the header, never from the header or past the journal.
+TEST_P(WrappedCopy, IsReadAcrossTheJournalsEnd)
+{
+    const bool catalogWraps = GetParam() == HfsTree::Catalog;
+    HfsImageBuilder b;
+    b.setNodeSize(HfsTree::Catalog, 4096);
+    const uint64_t journalBytes = 256 * 1024;
+    const uint64_t blockList = 16384;
+    // Each transaction is its block list header and one 4096-byte node; the wrapped node has
+    // 2048 bytes at the end and the rest after the header.
+    const uint64_t first = catalogWraps ? journalBytes - blockList - 2048 : journalBytes - 2 * blockList - 4096 - 2048;
+    b.enableJournal({.size = journalBytes, .firstTransactionAt = first});
+    const std::vector<uint8_t> data = testBytes(12 * 4096, 6);
+    Id d = b.addFile(HfsImageBuilder::root, "w.bin", data, {.deleted = true, .dataFragments = 12});
+    // A leaf copy is known by its first two records.
+    b.addFile(HfsImageBuilder::root, "x.bin", testBytes(10 * 4096, 7), {.dataFragments = 10});
+    b.addJournalFormerCatalogLeaf(d).addJournalFormerExtentsLeaf(d, 0);
+    Built v = build(b);
+    ASSERT_EQ(v.layout.journalBlockListSize, blockList);
+    // The copy really is cut: its first half ends the journal, its second follows the header.
+    const uint8_t* journal = v.image.data() + v.layout.journalOffset;
+    const uint8_t* tail = journal + journalBytes - 2048;
+    if (catalogWraps)
+        EXPECT_EQ(readBE16(journal + v.layout.journalHeaderSize + 2048 - 2), 14);
+    else
+        EXPECT_EQ(readBE16(tail + 14), 10);
+    EXPECT_EQ(int8_t(tail[8]), -1);
+
+    auto image = mounted(v.image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    const NewDir* file = image->find("w.bin");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(extentsOf(file), v.layout.entries[d].data.extents);
+    EXPECT_EQ(image->bytesOf(file), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, WrappedCopy, ::testing::Values(HfsTree::Catalog, HfsTree::Extents),
+    [](const auto& info) { return info.param == HfsTree::Catalog ? std::string("Catalog") : std::string("Extents"); });
+
+} // namespace
