@@ -93,7 +93,12 @@ uint32_t validSectorSize(int64_t bytes)
 
 Volume::Volume() = default;
 
-Volume::~Volume() = default;
+Volume::~Volume()
+{
+    // The live-file index's nodes are in no tree; a scan that ended before freeing them
+    // leaves them here.
+    freeBtreeNormalScanNDIRs();
+}
 
 void Volume::takeSectorSize(const Dict& record)
 {

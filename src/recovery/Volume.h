@@ -74,7 +74,7 @@ public:
 
     // Node store operations that need the Volume: frees every node that btreeNormalScan
     // holds (the deleted-file scan's nodes of files the catalog still lists, which are in no
-    // folder), walking its index nodes from the root.
+    // folder), walking its index nodes from the root. The destructor frees what is left.
     void freeBtreeNormalScanNDIRs();
     void enumerateBTreeNormalScanForFreeingStartNode(NodeType* node);
     static void convertBigUniCharArrayToHost(char16_t* buffer, int count);

@@ -1,3 +1,4 @@
+#include "BTreeTableClass.h"
 #include "BTreeTableClassOrph.h"
 #include "FixtureFiles.h"
 #include "HfsImageBuilder.h"
@@ -13,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
+#include <functional>
 
 namespace {
 
@@ -182,6 +183,129 @@ TEST(DeletedEntriesInLiveFolders, FoldersNamingEachOtherMakeNoCycle)
     EXPECT_EQ(std::count_if(tree.begin(), tree.end(), [](const auto& e) { return e.first.ends_with("/B"); }), 1);
 }
 
+// ---- what a copy must be ----
+
+struct CopyCase {
+    const char* name;
+    std::function<void(std::span<uint8_t>)> edit; // of the copied leaf
+    bool found;
+};
+
+class NodeCopies : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(NodeCopies, AreTakenOnlyAsLeavesEndingLikeANode)
+{
+    HfsImageBuilder b;
+    b.enableJournal();
+    Id gone = b.addFile(HfsImageBuilder::root, "gone.txt", testBytes(5000, 2), {.deleted = true});
+    b.addJournalFormerCatalogLeaf(gone, GetParam().edit);
+    Built v = build(b);
+    auto image = mounted(v.image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    EXPECT_EQ(image->find("gone.txt") != nullptr, GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeCopies,
+    ::testing::Values(CopyCase{"Leaf", [](std::span<uint8_t>) {}, true},
+        CopyCase{"IndexNodeHeight", [](std::span<uint8_t> n) { n[9] = 2; }, false},
+        CopyCase{"IndexNodeKind", [](std::span<uint8_t> n) { n[8] = 0; }, false},
+        CopyCase{"Of255Records", [](std::span<uint8_t> n) { B::put16(n, 10, 255); }, false},
+        CopyCase{"ReservedNotZero", [](std::span<uint8_t> n) { B::put16(n, 12, 1); }, false},
+        // The last four bytes 00 0E 00 0E end no node.
+        CopyCase{"LastFourBytes000E000E", [](std::span<uint8_t> n) { B::put16(n, n.size() - 4, 14); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FileRecordCase {
+    const char* name;
+    const char* fileName;
+    HfsFileOptions options;
+    std::vector<uint8_t> data;
+};
+
+class DeletedFileRecords : public ::testing::TestWithParam<FileRecordCase> {};
+
+TEST_P(DeletedFileRecords, MakeNoNodeWithoutData)
+{
+    HfsImageBuilder b;
+    b.enableJournal();
+    HfsFileOptions o = GetParam().options;
+    o.deleted = true;
+    Id file = b.addFile(HfsImageBuilder::root, GetParam().fileName, GetParam().data, o);
+    b.addJournalFormerCatalogLeaf(file);
+    auto image = mounted(build(b).image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    EXPECT_TRUE(image->tree().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletedFileRecords,
+    ::testing::Values(FileRecordCase{"Empty", "empty", {}, {}},
+        FileRecordCase{"BlocksPastTheLength", "long", {.recordedTotalBlocks = 3}, testBytes(5000, 1)},
+        FileRecordCase{"DesktopStore", ".DS_Store", {}, testBytes(5000, 1)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same copy met twice, and a deleted file whose folder the first copy gave: one node
+// each, under their folder, counted once; the bar runs over every sector of the journal.
+TEST(DeletedEntries, AreTakenOnceFromCopiesMetAgain)
+{
+    HfsImageBuilder b;
+    b.enableJournal({.size = 8 << 20});
+    Id old = b.addFolder(HfsImageBuilder::root, "Old", {.deleted = true});
+    Id a = b.addFile(old, "a", testBytes(5000, 1), {.deleted = true});
+    b.addJournalFormerCatalogLeaf(a).addJournalFormerCatalogLeaf(a).addJournalFormerCatalogLeaf(old);
+    auto image = mounted(build(b).image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    EXPECT_EQ(pathsOf(image->tree()), (std::vector<std::string>{"Old", "Old/a"}));
+    const Volume& v = image->volume();
+    EXPECT_EQ(v.fileCount, 1u);
+    EXPECT_EQ(v.folderCount, 1u);
+    EXPECT_EQ(v.dataSize, 5000u);
+    EXPECT_EQ(image->find("Old")->fileSize, 5000u);
+    bool barOverTheJournal = false;
+    for (const RecordingController::Call& c : image->controller().calls())
+        if (c.name == "updateProgress:" && c.argument.dict()->contains("BarMaxValue")
+            && c.argument.dict()->uint64ForKey("BarMaxValue") == 16384)
+            barOverTheJournal = true;
+    EXPECT_TRUE(barOverTheJournal);
+}
+
+// ---- the live-file index ----
+
+// A live file whose overflow extents cannot be found is left out of the index, so its
+// journal copy counts as deleted; two live records of one identifier leave one node in the
+// index and free the other.
+TEST(LiveFileIndex, HoldsTheLiveFilesWhoseExtentsAddUp)
+{
+    HfsImageBuilder b;
+    b.enableJournal();
+    Id broken = b.addFile(HfsImageBuilder::root, "broken.bin", testBytes(12 * 4096, 1), {.dataFragments = 12});
+    Id whole = b.addFile(HfsImageBuilder::root, "whole.bin", testBytes(4096, 2));
+    b.addFile(HfsImageBuilder::root, "twin.bin", testBytes(100, 3), {.cnid = 60, .thread = false});
+    b.addFile(HfsImageBuilder::root, "twin2.bin", testBytes(200, 4), {.cnid = 60, .thread = false});
+    // The overflow record names another file.
+    b.damage().editNode(HfsTree::Extents, HfsNodeRef::leaf(0), [](std::span<uint8_t> n) { B::put32(n, 18, 999); });
+    b.addJournalCatalogLeaf(broken).addJournalCatalogLeaf(whole);
+    Built v = build(b);
+    auto image = mounted(v.image, 512);
+    Volume& vol = image->volume();
+    vol.fillVIB();
+    ASSERT_EQ(vol.checkCatalogAndExtentsFile(), HfsReadResult::Ok);
+    vol.startMakingTreeDeletedFileScan();
+    ASSERT_TRUE(vol.btreeNormalScan);
+    EXPECT_EQ(vol.btreeNormalScan->retrieveKeyField(v.layout.entries[broken].cnid), nullptr);
+    EXPECT_NE(vol.btreeNormalScan->retrieveKeyField(v.layout.entries[whole].cnid), nullptr);
+    ItemType* twin = vol.btreeNormalScan->retrieveKeyField(60);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->dir()->fileSize, 100u);
+    EXPECT_EQ(vol.fileCount, 0u);
+
+    // One controller at a time.
+    image.reset();
+    image = mounted(v.image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    EXPECT_TRUE(image->tree().contains("broken.bin"));
+    EXPECT_FALSE(image->tree().contains("whole.bin"));
+}
+
 // ---- the extents past the eighth ----
 
 // A deleted file of 48 fragments has five overflow records, two a leaf: [0 1] [2 3] [4 and
@@ -270,5 +394,112 @@ TEST_P(WrappedCopy, IsReadAcrossTheJournalsEnd)
 
 INSTANTIATE_TEST_SUITE_P(Copies, WrappedCopy, ::testing::Values(HfsTree::Catalog, HfsTree::Extents),
     [](const auto& info) { return info.param == HfsTree::Catalog ? std::string("Catalog") : std::string("Extents"); });
+
+// ---- the journal's place, from the disk ----
+
+struct JournalCheck {
+    const char* name;
+    std::function<void(Built&)> damage;
+    bool searched;       // the journal, or what of it lies inside the volume, is searched
+    const char* logLine; // the start of the line that says why
+};
+
+class JournalChecks : public ::testing::TestWithParam<JournalCheck> {};
+
+TEST_P(JournalChecks, EndCleanlyWithTheTreeIntact)
+{
+    HfsImageBuilder b;
+    b.enableJournal();
+    b.addFile(HfsImageBuilder::root, "live.txt", testBytes(100, 1));
+    Id gone = b.addFile(HfsImageBuilder::root, "gone.txt", testBytes(5000, 2), {.deleted = true});
+    b.addJournalFormerCatalogLeaf(gone);
+    Built v = build(b);
+    GetParam().damage(v);
+
+    LogCapture log;
+    auto image = mounted(v.image, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    const Volume& vol = image->volume();
+    ASSERT_NE(vol.dirRoot, nullptr);
+    EXPECT_EQ(vol.dirRoot->fileID, 2u);
+    EXPECT_EQ(image->find("gone.txt") != nullptr, GetParam().searched);
+    EXPECT_LE(vol.journalStart + vol.journalSize, v.layout.volumeBytes);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(GetParam().logLine); }));
+}
+
+void putHeader32(Built& v, size_t at, uint32_t value)
+{
+    B::put32(std::span<uint8_t>(v.image).subspan(1024), at, value);
+}
+
+void putInfo64(Built& v, size_t at, uint64_t value)
+{
+    B::put64(std::span<uint8_t>(v.image).subspan(v.layout.blockOffset(v.layout.journalInfoBlock)), at, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalChecks,
+    ::testing::Values(
+        JournalCheck{"NotJournaled", [](Built& v) { putHeader32(v, 4, readBE32(v.image.data() + 1028) & ~(1u << 13)); },
+            false, "The volume has no journal"},
+        JournalCheck{"InfoBlockOutsideTheVolume", [](Built& v) { putHeader32(v, 12, v.layout.totalBlocks + 5); }, false,
+            "The journal info block lies outside"},
+        JournalCheck{"JournalOutsideTheVolume", [](Built& v) { putInfo64(v, 36, v.layout.volumeBytes + 512); }, false,
+            "The journal starts outside"},
+        JournalCheck{"JournalSizePastTheVolume", [](Built& v) { putInfo64(v, 44, uint64_t(1) << 60); }, true,
+            "The journal runs past the end"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- reads that fail ----
+
+// A sector of one copy cannot be read: that copy is skipped (its bytes are not the last
+// read's), and the 1 MiB read around it falls back to single sectors, so the other copy is
+// found.
+TEST(JournalReadFailures, SkipOnlyWhatCannotBeRead)
+{
+    HfsImageBuilder b;
+    b.setTreeShape(HfsTree::Catalog, {.leafRecordLimit = 2}).enableJournal();
+    Id first = b.addFile(HfsImageBuilder::root, "a-first.txt", testBytes(5000, 1), {.deleted = true});
+    b.addFolder(HfsImageBuilder::root, "b-spacer", {.deleted = true});
+    Id second = b.addFile(HfsImageBuilder::root, "z-second.txt", testBytes(6000, 2), {.deleted = true});
+    b.addJournalFormerCatalogLeaf(first).addJournalFormerCatalogLeaf(second);
+    Built v = build(b);
+    ASSERT_NE(v.layout.entries[first].formerCatalogLeaf, v.layout.entries[second].formerCatalogLeaf);
+
+    // The first transaction's node lies after its block list header.
+    const uint64_t node = v.layout.journalOffset + v.layout.journalHeaderSize + v.layout.journalBlockListSize;
+    auto image = mounted(v.image, 512);
+    image->device().failSector(ScannedImage::kDisk, node / 512 + 3, 512);
+    ASSERT_TRUE(image->scanDeleted());
+    EXPECT_EQ(image->find("a-first.txt"), nullptr);
+    EXPECT_EQ(image->bytesOf(image->find("z-second.txt")), testBytes(6000, 2));
+}
+
+// ---- a real journal ----
+
+TEST(DeletedFileScanRealImage, JournaledGen1EndsCleanlyOverItsJournal)
+{
+    TempDir dir;
+    auto path = FixtureFiles::unzip("hfsplus-journaled-gen1.zip", "image.gen1.dmg", dir.path());
+    ASSERT_FALSE(path.empty());
+    auto image = mounted(FixtureFiles::readAll(path), 512);
+    ASSERT_TRUE(image->scanDeleted());
+    const Volume& vol = image->volume();
+    EXPECT_EQ(vol.journalStart, 12288u);
+    EXPECT_EQ(vol.journalSize, 8u << 20);
+    // The journal holds an older file1.txt (23 bytes where the live one has 28) and the
+    // folder records of the leaves it copied, .Trashes/501 among them, which the catalog no
+    // longer lists.
+    ScannedTree tree = image->tree();
+    std::vector<std::string> files;
+    for (const auto& [p, e] : tree)
+        if (!e.folder)
+            files.push_back(p);
+    EXPECT_EQ(files, std::vector<std::string>{"file1.txt"});
+    const std::string older = "This is file 1 - snarf\n";
+    EXPECT_EQ(image->bytesOf(image->find("file1.txt")), std::vector<uint8_t>(older.begin(), older.end()));
+    EXPECT_EQ(image->find("file1.txt")->complete, 1);
+    EXPECT_TRUE(tree.contains(".Trashes/501"));
+}
 
 } // namespace
