@@ -106,8 +106,9 @@ void CatalogFragmentRecords::forEach(std::span<const uint8_t> node, const Rules&
     if (checked.bounds.volumeBytes == 0)
         checked.bounds.volumeBytes = UINT64_MAX;
     const uint16_t count = readBE16(node.data() + offsetof(BTNodeDescriptor_, numRecords));
+    // One record filled again for each: it is large, and the node may hold hundreds.
+    CatalogLeafRecord record;
     for (uint16_t i = 0; i < count; ++i) {
-        CatalogLeafRecord record;
         const Verdict verdict = readRecord(node, count, i, checked, record);
         if (verdict == Verdict::End || (verdict == Verdict::Take && !take(record)))
             return;

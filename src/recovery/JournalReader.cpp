@@ -116,7 +116,8 @@ void JournalReader::fill(uint64_t first, uint64_t count)
 {
     windowFirst_ = first;
     windowCount_ = count;
-    window_.assign(count * sectorBytes_, 0);
+    // The reads fill every byte asked for, zeros where they fail.
+    window_.resize(count * sectorBytes_);
     readable_.assign(count, true);
     if (v_.readSector(firstDeviceSector_ + first, int(count), window_))
         return;
