@@ -98,6 +98,17 @@ CatalogFragmentRecords::Rules CatalogFragmentRecords::journalRules(uint64_t bloc
     return rules;
 }
 
+CatalogFragmentRecords::Rules CatalogFragmentRecords::advancedScanRules(uint64_t blockBytes, uint32_t sectorBytes,
+    uint64_t volumeBytes)
+{
+    Rules rules = journalRules(blockBytes, sectorBytes);
+    rules.badKeyLengthEnds = false;
+    rules.longNameEnds = false;
+    rules.undatedFileEnds = true;
+    rules.bounds.volumeBytes = volumeBytes;
+    return rules;
+}
+
 void CatalogFragmentRecords::forEach(std::span<const uint8_t> node, const Rules& rules, const Take& take)
 {
     if (rules.bounds.sectorBytes == 0 || node.size() < rules.bounds.sectorBytes || node.size() < sizeof(BTNodeDescriptor_))

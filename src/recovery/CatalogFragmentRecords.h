@@ -33,6 +33,9 @@ public:
     };
     // The journal copies of the deleted-file scan.
     static Rules journalRules(uint64_t blockBytes, uint32_t sectorBytes);
+    // The nodes the advanced scan finds on the volume: a bad key or name passes the record
+    // over, an undated file ends the node, and the forks must fit the volume.
+    static Rules advancedScanRules(uint64_t blockBytes, uint32_t sectorBytes, uint64_t volumeBytes);
 
     // take is given each record that passes, in record order; false ends the node. Nothing
     // is taken from a node shorter than a sector or than its descriptor.

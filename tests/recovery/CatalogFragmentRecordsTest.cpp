@@ -61,12 +61,7 @@ Node makeNode(bool recordOneIsFolder, const std::string& recordOneName = "beta")
 
 CatalogFragmentRecords::Rules advancedRules()
 {
-    CatalogFragmentRecords::Rules r;
-    r.badKeyLengthEnds = false;
-    r.longNameEnds = false;
-    r.undatedFileEnds = true;
-    r.bounds = {.volumeBytes = 1 << 20, .blockBytes = kBlock, .sectorBytes = kSector};
-    return r;
+    return CatalogFragmentRecords::advancedScanRules(kBlock, kSector, 1 << 20);
 }
 
 std::vector<uint32_t> taken(const Node& n, const CatalogFragmentRecords::Rules& rules)
