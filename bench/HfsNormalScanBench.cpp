@@ -5,6 +5,7 @@
 // -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
 #include "CatalogNodeSearch.h"
 #include "DevicePolicy.h"
+#include "FlsListing.h"
 #include "HfsImageBuilder.h"
 #include "NewDirStore.h"
 #include "Volume.h"
@@ -16,16 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -145,29 +141,7 @@ void BM_NormalScan(benchmark::State& state)
 // `fls -r` of the same image, its output thrown away; its own peak memory beside.
 void BM_FlsListing(benchmark::State& state)
 {
-    BenchVolume& image = BenchVolume::get();
-    for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        std::string program = "fls", recursive = "-r", file = image.path();
-        char* argv[] = {program.data(), recursive.data(), file.data(), nullptr};
-        auto start = std::chrono::steady_clock::now();
-        pid_t child = 0;
-        int spawned = ::posix_spawnp(&child, "fls", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        rusage usage{};
-        if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)
-            || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("fls failed or is missing (Debian package sleuthkit)");
-            return;
-        }
-        gListSeconds = seconds(start);
-        state.SetIterationTime(gListSeconds);
-        state.counters["files/s"] = double(kFolders) * kFilesPerFolder / gListSeconds;
-        state.counters["peak MiB"] = double(usage.ru_maxrss) / 1024.0;
-    }
+    gListSeconds = FlsListing::timeInBenchmark(state, BenchVolume::get().path(), double(kFolders) * kFilesPerFolder);
 }
 
 // The listing runs first: a child's peak memory starts from its parent's at the spawn.

@@ -8,8 +8,10 @@
 #include "ProductVariant.h"
 #include "ProgressScreen.h"
 #include "SignaturesScreen.h"
+#include "TreeOutlineModel.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 
 #include <optional>
@@ -158,6 +160,26 @@ void InterfaceSetUp::setUpTreeAndPreview(MainWindow& w)
              w.progressScreen()->textFieldStatus})
         field->setText(QStringLiteral(" "));
     w.previewWindow()->previewMovie->setAspectRatioMode(Qt::KeepAspectRatio);
+}
+
+void InterfaceSetUp::setUpTreeOutline(MainWindow& w, TreeOutlineModel& model, QAbstractItemDelegate& nameCell,
+    QAbstractItemDelegate& completeCell)
+{
+    QTreeView& outline = *w.treeScreen()->outlineViewData;
+    outline.setModel(&model);
+    outline.setItemDelegateForColumn(TreeOutlineModel::Files, &nameCell);
+    outline.setItemDelegateForColumn(TreeOutlineModel::Complete, &completeCell);
+    // Fixed widths: sizing a column to its contents would read every row of a folder of a
+    // million files.
+    QHeaderView& header = *outline.header();
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(QHeaderView::Interactive);
+    header.setSectionResizeMode(TreeOutlineModel::Files, QHeaderView::Stretch);
+    const std::pair<int, int> widths[] = {{TreeOutlineModel::Mark, 44}, {TreeOutlineModel::Complete, 70},
+        {TreeOutlineModel::Size, 84}, {TreeOutlineModel::FilesCount, 72}, {TreeOutlineModel::ModificationDate, 148},
+        {TreeOutlineModel::CreateDate, 148}};
+    for (auto [column, width] : widths)
+        header.resizeSection(column, width);
 }
 
 void InterfaceSetUp::showStartScreen(MainWindow& w, const InterfacePictures& p, int usingWhichPart)

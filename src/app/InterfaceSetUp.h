@@ -6,6 +6,8 @@
 #include <optional>
 
 class MainWindow;
+class QAbstractItemDelegate;
+class TreeOutlineModel;
 struct InterfacePictures;
 
 // The steps of the interface set-up that work on the window alone; the controller's
@@ -31,6 +33,10 @@ public:
     static void setToolTips(MainWindow& window);
     // The tree screen's totals, the catalogue reload button, the movie view's aspect.
     static void setUpTreeAndPreview(MainWindow& window);
+    // The tree outline over its model, with the name and status cells in their columns and
+    // the columns' widths; the name column takes what the others leave.
+    static void setUpTreeOutline(MainWindow& window, TreeOutlineModel& model, QAbstractItemDelegate& nameCell,
+        QAbstractItemDelegate& completeCell);
     // The start screen of the product variant: the main screen for 0; for 1 to 3 the goal's
     // own screen with its pictures and without its way back.
     static void showStartScreen(MainWindow& window, const InterfacePictures& pictures, int usingWhichPart);

@@ -3,17 +3,24 @@
 #include "AlertPanelContent.h"
 #include "AppGlobals.h"
 #include "ButtonCommand.h"
+#include "CheckController.h"
 #include "DesktopOpener.h"
 #include "DeviceReads.h"
 #include "DriveListBuilder.h"
 #include "ElapsedTimeDisplay.h"
+#include "Format.h"
 #include "IgnoreMultipleClicks.h"
 #include "InterfaceCommands.h"
 #include "InterfaceSetUp.h"
 #include "LaunchDecision.h"
 #include "MainThreadDispatcher.h"
 #include "MainWindow.h"
+#include "MarkedTotals.h"
 #include "MessageBoxAlertPresenter.h"
+#include "NewDirViewHelper.h"
+#include "NewDirViewStore.h"
+#include "OutlineCell.h"
+#include "OutlineImageCell.h"
 #include "PTScanProgressScreen.h"
 #include "ProductVariant.h"
 #include "ProgressIndicator.h"
@@ -26,10 +33,13 @@
 #include "SharedPictures.h"
 #include "SheetCommand.h"
 #include "SignaturesScreen.h"
+#include "SizeText.h"
 #include "StartThread.h"
 #include "Strings.h"
 #include "TextFieldCommand.h"
 #include "TickClock.h"
+#include "TreeOutlineModel.h"
+#include "TreeViewItems.h"
 #include "Volume.h"
 
 #include <QAction>
@@ -59,8 +69,14 @@ Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
     : usingWhichPart(environment.usingWhichPart), partitionListDictArray(Array::make()),
       partitionScanListDictArray(Array::make()), volumeScanFoundArray(Array::make()), findArray(Array::make()),
       env_(std::move(environment)), connections_(std::make_unique<QObject>()),
-      self_(std::make_shared<Controller*>(this))
+      self_(std::make_shared<Controller*>(this)), emptyDir_(new NewDir{}, &NewDirStore::freeNDir)
 {
+    emptyDir_->fileType = kNewDirFolder;
+    NewDirStore::setFileName(std::string_view("Loading..."), emptyDir_.get());
+    emptyDirHelper = std::make_unique<NewDirViewHelper>(emptyDir_.get());
+    outlineModel_ = std::make_unique<TreeOutlineModel>(emptyDirHelper.get(), this);
+    outlineCell_ = std::make_unique<OutlineCell>();
+    outlineImageCell_ = std::make_unique<OutlineImageCell>();
     if (!env_.clock)
         env_.clock = TickClock::system();
     appController = this;
@@ -431,8 +447,11 @@ void Controller::awakeFromNib()
     pictures = InterfacePictures::load();
     // 3. The picture buttons.
     InterfaceSetUp::setUpPictureButtons(w, pictures);
-    // 4. The cells of the columns come with the models of the tables and outlines; 5. busy
+    // 4. The tree outline's model and cells (the tables' come with their models); 5. busy
     // bars are animated by the toolkit.
+    InterfaceSetUp::setUpTreeOutline(w, *outlineModel_, *outlineCell_, *outlineImageCell_);
+    QObject::connect(w.treeScreen()->outlineViewData->selectionModel(), &QItemSelectionModel::selectionChanged,
+        context, [this] { outlineViewSelectionDidChange(); });
     // 6, 7. Blank progress texts; the gauge.
     InterfaceSetUp::blankProgressFields(w);
     InterfaceSetUp::setUpRecoverySpeedGauge(w, pictures);
@@ -506,6 +525,84 @@ std::string Controller::getTimeFormStringForInterval(double seconds)
     return ElapsedTimeDisplay::getTimeFormStringForInterval(seconds);
 }
 
+// The tree outline
+
+void Controller::reloadOutlineData()
+{
+    NewDirViewHelper* shown = nullptr;
+    if (selectedVolume && selectedVolume->dirRoot && dirRootTemp)
+        shown = dirRootTemp->viewHelper;
+    outlineModel_->reloadData(shown);
+}
+
+void Controller::generateViewHelperFor(NewDir* dir, NewDir* parent)
+{
+    if (parent) {
+        TreeViewItems::generateViewHelperFor(dir, parent);
+        return;
+    }
+    if (dirRootHelper && !outlineModel_->showsPlaceholder())
+        outlineModel_->reloadData(nullptr);
+    dirRootHelper = TreeViewItems::generateViewHelperFor(dir, nullptr);
+}
+
+void Controller::outlineMarkClicked(NewDirViewHelper* item, bool value)
+{
+    if (!scanInfoOrSavingNotProcessing) {
+        alerts().runModal("Process Running",
+            "Can not check/uncheck while current process (Data Saving/Recovery Session Saving/Recovery Session "
+            "Opening) is running. Please wait for the process to finish first.",
+            {"OK"});
+        return;
+    }
+    CheckController(item->newDir(), value ? 1 : 0).run();
+    outlineModel_->reloadMarks(item);
+    if (window_) {
+        // Rows further down the item's subtree changed too; they are redrawn with the rest.
+        window_->treeScreen()->outlineViewData->viewport()->update();
+        window_->treeScreen()->saveButton->setEnabled(dirRootTemp && dirRootTemp->selected == 1);
+    }
+    countMarkedDataAndFiles();
+}
+
+void Controller::outlineViewSelectionDidChange()
+{
+    if (!window_)
+        return;
+    QModelIndexList rows = window_->treeScreen()->outlineViewData->selectionModel()->selectedRows();
+    const NewDirViewHelper* item = rows.size() == 1 ? TreeOutlineModel::itemOf(rows.first()) : nullptr;
+    window_->treeScreen()->previewButton->setEnabled(item && item->fileType() == kNewDirFile);
+    if (previewWindowIsVisible())
+        preview();
+}
+
+void Controller::countMarkedDataAndFiles()
+{
+    MarkedTotals totals;
+    if (dirRootTemp)
+        totals.countMarkedDir(dirRootTemp);
+    markedData = totals.markedData;
+    markedFiles = totals.markedFiles;
+    if (!window_)
+        return;
+    window_->treeScreen()->textFieldMarkedData->setText(
+        QString::fromStdString(format("%@ in %@ Files", SizeText::inTables(markedData), markedFiles)));
+    if (dirRootTemp && dirRootTemp->selected == 1)
+        window_->treeScreen()->saveButton->setEnabled(true);
+}
+
+bool Controller::previewWindowIsVisible() const
+{
+    return window_ && window_->previewWindow()->isVisible();
+}
+
+bool Controller::outlineRowIsSelected(const NewDirViewHelper* item) const
+{
+    if (!window_)
+        return false;
+    return window_->treeScreen()->outlineViewData->selectionModel()->isSelected(outlineModel_->indexOf(item));
+}
+
 // STAND-INS
 
 void Controller::openScanInfoFile(const std::string&) {}
@@ -518,9 +615,18 @@ void Controller::save(std::function<void()> whenDone)
         whenDone();
 }
 
+// Shows the tree's items, expanded at its root, with the marks counted; the sheets, texts
+// and alerts around it are still to come.
 void Controller::showTree()
 {
     elapsed_->stop();
+    if (selectedVolume && selectedVolume->dirRoot && dirRootTemp) {
+        generateViewHelperFor(dirRootTemp, nullptr);
+        reloadOutlineData();
+        if (window_)
+            window_->treeScreen()->outlineViewData->expand(outlineModel_->indexOf(dirRootHelper.get()));
+        countMarkedDataAndFiles();
+    }
     if (window_)
         window_->showScreen(Screens::Tree);
 }

@@ -5,6 +5,7 @@
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
 #include "RequestFiles.h"
+#include "TreeOutlineOwner.h"
 
 #include <atomic>
 #include <functional>
@@ -22,6 +23,9 @@ class MediaRegistry;
 class MountTable;
 class ElapsedTimeDisplay;
 class MainWindow;
+class NewDirViewHelper;
+class OutlineCell;
+class OutlineImageCell;
 class ProgressTick;
 class QDialog;
 class QMessageBox;
@@ -29,6 +33,7 @@ class QObject;
 class QWidget;
 class RequestFileWatcher;
 class TickClock;
+class TreeOutlineModel;
 class Volume;
 struct ButtonCommand;
 struct NewDir;
@@ -41,7 +46,7 @@ struct TextFieldCommand;
 // larger concerns live in collaborators (QuitRules, LaunchDecision, RequestFileWatcher,
 // ProgressTick, ElapsedTimeDisplay, InterfaceCommands, InterfaceSetUp and the screens). Made,
 // used and destroyed on the main thread; only the operations marked so are for any thread.
-class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices, public HoverButtonTarget {
+class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices, public HoverButtonTarget, public TreeOutlineOwner {
 public:
     struct Environment {
         // The product variant (0 to 3); each program of the build passes its own.
@@ -140,6 +145,29 @@ public:
     // The folder of the storage icons, "bundle path" of the drive and volume records.
     std::string storageIconFolder() const;
 
+    // The tree outline (outlineViewData), over the shown tree. Its top row is the item of the
+    // shown root (dirRootTemp) when the selected volume has a tree and the root has its items,
+    // else the "Loading..." placeholder: clearing dirRootTemp and reloading shows the
+    // placeholder, which must happen before anyone rearranges or frees the shown tree.
+    TreeOutlineModel& outlineModel() const { return *outlineModel_; }
+    void reloadOutlineData();
+    // Makes the items of a tree before it is shown: with no parent the node's items replace
+    // dirRootHelper, and an outline that showed the old ones shows the placeholder meanwhile
+    // (so that call is for the main thread).
+    void generateViewHelperFor(NewDir* dir, NewDir* parent);
+    // A click in the "Mark" column: refused with "Process Running" while a save or a session
+    // runs; else the marks change, the rows concerned are redrawn, the Save button follows
+    // the root's mark and the marked totals are counted again.
+    void outlineMarkClicked(NewDirViewHelper* item, bool value) override;
+    // A selected file enables the preview button, anything else disables it; with the
+    // preview window open the selection is previewed at once.
+    void outlineViewSelectionDidChange();
+    // Counts the marked files of the shown tree into markedData and markedFiles and shows
+    // them; a marked root enables the Save button.
+    void countMarkedDataAndFiles();
+    bool previewWindowIsVisible() const override;
+    bool outlineRowIsSelected(const NewDirViewHelper* item) const override;
+
     // STAND-INS for what later work fills in: opening a session file, resuming from the
     // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
     // was given up), showing the tree and the found volumes, the loading sheet's end.
@@ -195,6 +223,10 @@ public:
     NewDir* dirRootFileTypes = nullptr;
     NewDir* dirRootDeleted = nullptr;
     NewDir* dirRootFileTypesDeleted = nullptr;
+    std::unique_ptr<NewDirViewHelper> dirRootHelper; // the items of the data tree
+    std::unique_ptr<NewDirViewHelper> emptyDirHelper; // "Loading...", for the controller's life
+    uint64_t markedData = 0;
+    uint32_t markedFiles = 0;
 
 private:
     // Thread body of the drive-list reload: every step on the main thread, waiting, and only
@@ -213,6 +245,10 @@ private:
     // The receiver of the window's signals: they end with the controller.
     std::unique_ptr<QObject> connections_;
     std::shared_ptr<Kavro_Recovery_SoftwareAppDelegate*> self_;
+    std::unique_ptr<NewDir, void (*)(NewDir*)> emptyDir_;
+    std::unique_ptr<TreeOutlineModel> outlineModel_;
+    std::unique_ptr<OutlineCell> outlineCell_;
+    std::unique_ptr<OutlineImageCell> outlineImageCell_;
 
     mutable std::mutex driveListMutex_;
     ArrayRef driveDictArray_ = Array::make();

@@ -11,3 +11,8 @@ std::string SizeText::of(uint64_t bytes)
         return format("%.2f MB", count / 1000000.0f);
     return format("%.2f GB", count / 1000000000.0f);
 }
+
+std::string SizeText::inTables(uint64_t bytes)
+{
+    return bytes == 0 ? std::string("0 KB") : of(bytes);
+}

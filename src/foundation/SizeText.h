@@ -9,4 +9,6 @@
 class SizeText {
 public:
     static std::string of(uint64_t bytes);
+    // As tables, tool tips and totals show it: zero reads "0 KB".
+    static std::string inTables(uint64_t bytes);
 };

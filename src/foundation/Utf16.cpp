@@ -126,7 +126,10 @@ std::string Utf16::littleEndianToUtf8(const uint8_t* bytes, size_t count)
     return decode(count, [bytes](size_t i) { return char32_t(bytes[2 * i + 1] << 8 | bytes[2 * i]); });
 }
 
-std::u16string Utf16::fromUtf8(std::string_view text)
+namespace {
+
+// valid is cleared at the first invalid sequence; decoding goes on either way.
+std::u16string utf8ToUtf16(std::string_view text, bool& valid)
 {
     std::u16string out;
     out.reserve(text.size());
@@ -145,6 +148,7 @@ std::u16string Utf16::fromUtf8(std::string_view text)
                 form = &f;
         if (!form) {
             out += static_cast<char16_t>(kReplacement);
+            valid = false;
             ++i;
             continue;
         }
@@ -157,11 +161,30 @@ std::u16string Utf16::fromUtf8(std::string_view text)
                 break;
             c = (c << 6) | (b & 0x3F);
         }
-        if (k == length)
+        if (k == length) {
             appendUtf16(out, c);
-        else
+        } else {
             out += static_cast<char16_t>(kReplacement); // the failing byte starts afresh
+            valid = false;
+        }
         i += k;
     }
+    return out;
+}
+
+} // namespace
+
+std::u16string Utf16::fromUtf8(std::string_view text)
+{
+    bool valid = true;
+    return utf8ToUtf16(text, valid);
+}
+
+std::optional<std::u16string> Utf16::fromValidUtf8(std::string_view text)
+{
+    bool valid = true;
+    std::u16string out = utf8ToUtf16(text, valid);
+    if (!valid)
+        return std::nullopt;
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,4 +29,6 @@ public:
     // Invalid UTF-8 (stray or missing continuation bytes, overlong forms, surrogates,
     // values past U+10FFFF) becomes one U+FFFD per maximal invalid sequence.
     static std::u16string fromUtf8(std::string_view text);
+    // The same for text that must be well-formed: nullopt when any sequence is invalid.
+    static std::optional<std::u16string> fromValidUtf8(std::string_view text);
 };

@@ -14,3 +14,6 @@ extern QIcon deleteOverlay_6;
 extern QIcon red, green, grey;
 
 void loadSharedPictures();
+// A picture's own size, at which the cells draw it: for a shared picture the size of its
+// drawing, for another the first size it has (16 × 16 when it names none); empty when null.
+QSize sharedPictureSize(const QIcon& picture);

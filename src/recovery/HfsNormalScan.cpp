@@ -19,12 +19,7 @@ HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume)
 
 bool HfsNormalScan::makeTree()
 {
-    if (!v_.btree)
-        v_.btree = std::make_shared<BTreeTableClass>();
-    NewDir* root = ScanTreeNodes::newFolder(v_, kHFSRootFolderID, kHFSRootParentID, u"Root");
-    NewDirStore::setPathName(std::u16string_view(u"1"), root);
-    v_.dirRoot = root;
-    v_.btree->insert(ItemType(kHFSRootFolderID, root));
+    ScanTreeNodes::makeRoot(v_);
     ScanProgress::setUpTimer();
     readFilesAndFolders();
     ScanProgress::invalidateTimer();

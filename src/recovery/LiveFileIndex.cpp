@@ -29,9 +29,14 @@ LiveFileIndex::LiveFileIndex(Volume& volume) : v_(volume)
 void LiveFileIndex::startMakingTreeDeletedFileScan()
 {
     v_.aborting = false;
+    v_.startPreventingSleep();
     CatalogNodeSearch(v_).runSearches();
-    if (v_.firstLeafNode != 0 && v_.catNodeSize != 0)
+    v_.stopPreventingSleep();
+    if (v_.firstLeafNode != 0 && v_.catNodeSize != 0) {
+        v_.startPreventingSleep();
         makeTreeDeletedFileScan();
+        v_.stopPreventingSleep();
+    }
 }
 
 bool LiveFileIndex::makeTreeDeletedFileScan()

@@ -21,7 +21,7 @@ public:
     explicit LiveFileIndex(Volume& volume);
 
     // The node searches the walk may fall back on, then the index when the catalog has a
-    // first leaf and a node size.
+    // first leaf and a node size, each with sleep prevention around it.
     void startMakingTreeDeletedFileScan();
     // The index between the controller's tick set-up and its end. Always true.
     bool makeTreeDeletedFileScan();

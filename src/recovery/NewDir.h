@@ -25,6 +25,10 @@ struct NewDir {
     BTreeTableClass* btreeAdvScan = nullptr; // not owned
     uint32_t fileCount = 0;
     uint32_t childrenCount = 0;
+    // Marked nodes below this one through the current children lists, as a walk of them
+    // would count them; kept by marking and recounted with each arrangement, so the outline
+    // shows a folder's mark without walking its subtree. Not stored in tree records.
+    uint32_t childrenSelectedCount = 0;
     NewDir** childrenDirectArray = nullptr;
     NewDir** deletedChildrenDirectArray = nullptr;
     uint32_t childrenArrayCount = 0;

@@ -1,7 +1,9 @@
 #include "ScanTreeNodes.h"
 
+#include "BTreeTableClass.h"
 #include "CatalogLeafRecord.h"
 #include "ForkExtents.h"
+#include "HFSPlusCatalogKey_.h"
 #include "NewDirStore.h"
 #include "Volume.h"
 
@@ -15,6 +17,17 @@ NewDir* ScanTreeNodes::newFolder(const Volume& volume, uint32_t fileID, uint32_t
     folder->blocksStartsAtSector = uint32_t(volume.blocksStartsAtSector);
     NewDirStore::setFileName(name, folder);
     return folder;
+}
+
+NewDir* ScanTreeNodes::makeRoot(Volume& volume)
+{
+    if (!volume.btree)
+        volume.btree = std::make_shared<BTreeTableClass>();
+    NewDir* root = newFolder(volume, kHFSRootFolderID, kHFSRootParentID, u"Root");
+    NewDirStore::setPathName(std::u16string_view(u"1"), root);
+    volume.dirRoot = root;
+    volume.btree->insert(ItemType(kHFSRootFolderID, root));
+    return root;
 }
 
 std::u16string ScanTreeNodes::pathBelow(const NewDir* folder)

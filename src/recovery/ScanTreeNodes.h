@@ -10,12 +10,15 @@
 struct CatalogLeafRecord;
 class Volume;
 
-// Node making and counting shared by the HFS+ scan steps that build the tree.
+// Node making and counting shared by the HFS+ and FAT scan steps that build the tree.
 class ScanTreeNodes {
 public:
     // A zero-filled folder node with its identifiers, name and the Volume's
     // blocksStartsAtSector; its btree is the Volume's.
     static NewDir* newFolder(const Volume& volume, uint32_t fileID, uint32_t parentID, std::u16string_view name);
+    // A new Root (identifier 2, parent 1, path "1") as the Volume's dirRoot, indexed in its
+    // btree (made when absent). The tree it replaces is not freed.
+    static NewDir* makeRoot(Volume& volume);
     // "%@/%@" of the folder's path and its name: the path of the folder's children.
     static std::u16string pathBelow(const NewDir* folder);
     // Adds the entry to the totals of the folder and of every folder above it: childrenCount

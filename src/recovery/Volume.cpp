@@ -8,8 +8,13 @@
 #include "CatalogNodeSearch.h"
 #include "CatalogNodes.h"
 #include "ControllerServices.h"
+#include "DeviceReadSession.h"
 #include "DeviceReads.h"
 #include "Format.h"
+#include "FatDirectoryWalk.h"
+#include "FatFileSystemRecovery.h"
+#include "FatTable.h"
+#include "FreeSpaceMaps.h"
 #include "HfsHeaderChecks.h"
 #include "ExtentFragmentJoin.h"
 #include "HfsNormalScan.h"
@@ -21,6 +26,9 @@
 #include "LiveFileIndex.h"
 #include "NewDirViewStore.h"
 #include "OrphanEntries.h"
+#include "PreventSleep.h"
+#include "RawSearch.h"
+#include "ScanThreads.h"
 #include "SystemLog.h"
 #include "Utf16.h"
 
@@ -247,6 +255,7 @@ void Volume::resetSigArraysAndBtreesAndOthers()
     catNodeSize = 0;
     bCancelScanning = false;
     dirFirstSigFound = nullptr;
+    freeSpaceMaps.reset();
 }
 
 void Volume::encodeWithCoder(KeyedArchiver& coder) const
@@ -516,11 +525,13 @@ bool Volume::sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t
 
 bool Volume::makeTree()
 {
+    DeviceReadSession session(cPath);
     return HfsNormalScan(*this).makeTree();
 }
 
 bool Volume::readFilesAndFolders()
 {
+    DeviceReadSession session(cPath);
     return HfsNormalScan(*this).readFilesAndFolders();
 }
 
@@ -579,7 +590,99 @@ void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool s
     OrphanEntries(*this).processOrphanAdvScanEntriesRun2WithIncrement(increment, showVolNameOnly);
 }
 
+bool Volume::checkFATFileSystemHealthy()
+{
+    DeviceReadSession session(cPath);
+    return FatFileSystemRecovery(*this).checkFATFileSystemHealthy();
+}
+
+bool Volume::startFATFileSystemRecovery()
+{
+    DeviceReadSession session(cPath);
+    return FatFileSystemRecovery(*this).startFATFileSystemRecovery();
+}
+
+bool Volume::enumerateDirectoryEntry(uint32_t firstSector, bool rootDirectory,
+    const std::optional<std::vector<uint32_t>>& FATDetails, NewDir* parent)
+{
+    DeviceReadSession session(cPath);
+    return fatGeometry && FatDirectoryWalk(*this, *fatGeometry).enumerateDirectoryEntry(firstSector, rootDirectory, FATDetails, parent);
+}
+
+std::optional<std::vector<uint32_t>> Volume::storeClusterDetailsOfFolder(uint32_t firstCluster)
+{
+    if (!fatGeometry)
+        return std::vector<uint32_t>{0x0FFFFFFF};
+    DeviceReadSession session(cPath);
+    std::optional<FatTable::Chain> chain
+        = FatTable(*this, HPlusVolStart, *fatGeometry).chain(firstCluster, fatGeometry->clusterCount, true);
+    if (!chain)
+        return std::nullopt;
+    chain->clusters.push_back(chain->endValue);
+    return std::move(chain->clusters);
+}
+
+void Volume::get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray)
+{
+    if (!freeSpaceMaps)
+        freeSpaceMaps = std::make_unique<FreeSpaceMaps>();
+    freeSpaceMaps->get40BlocksUsedStatusFromBlock(*this, block, boolArray);
+}
+
+void Volume::get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray)
+{
+    if (!freeSpaceMaps)
+        freeSpaceMaps = std::make_unique<FreeSpaceMaps>();
+    freeSpaceMaps->get40BlocksUsedStatusOfFATFromBlock(*this, cluster, boolArray);
+}
+
+std::optional<uint32_t> Volume::getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const
+{
+    return FreeSpaceMaps::getAllocationBlockForBlock(*this, block, returnedBitIndex);
+}
+
 void Volume::myTimerFireMethod()
 {
     handOverProgress(&ControllerServices::updateProgress);
+}
+
+void Volume::scanForDeletedFiles(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFiles(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesHFS(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesHFS(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesFAT(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesFAT(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesDisk(const ArrayRef& diskScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesDisk(diskScanOptions);
+}
+
+void Volume::startMakingTree(const ArrayRef& treeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).startMakingTree(treeScanOptions);
+}
+
+void Volume::startPreventingSleep()
+{
+    ::stopPreventingSleep = false;
+    StartThread();
+}
+
+void Volume::stopPreventingSleep()
+{
+    ::stopPreventingSleep = true;
 }

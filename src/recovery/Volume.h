@@ -5,6 +5,7 @@
 #include "Dict.h"
 #include "BTNodeDescriptor_.h"
 #include "Extent.h"
+#include "FatGeometry.h"
 #include "NewDirStore.h"
 #include "NewDirViewStore.h"
 #include "NodeType.h"
@@ -15,12 +16,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class BTreeTableClass;
 class BTreeTableClassOrph;
 class BTreeTableClassUInt32;
+class FreeSpaceMaps;
 class KeyedUnarchiver;
 
 // The object one scan runs on: a disk or volume (a DMedia, which reads it) with the scan's
@@ -112,7 +115,7 @@ public:
     static bool verifyLeafNodeDesc(const BTNodeDescriptor_& desc);
     bool sectorIsInCatalogFile(uint64_t sector) const;
     bool sectorIsInThisExtArray(const std::vector<Extent>& extents, uint64_t sector) const;
-    // The normal scan (HfsNormalScan).
+    // The normal scan (HfsNormalScan), reading the volume through one DeviceReadSession.
     bool makeTree();
     bool readFilesAndFolders();
     // The deleted-file scan: the live-file index (LiveFileIndex), the journal's place
@@ -133,6 +136,39 @@ public:
     void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly);
+
+    // FAT steps, on the scan thread (FatFileSystemRecovery, FatDirectoryWalk, FatTable). The
+    // chain of a first cluster is the clusters that follow it and last its end value;
+    // nullopt when a FAT read failed.
+    bool checkFATFileSystemHealthy();
+    bool startFATFileSystemRecovery();
+    bool enumerateDirectoryEntry(uint32_t firstSector, bool rootDirectory,
+        const std::optional<std::vector<uint32_t>>& FATDetails, NewDir* parent);
+    std::optional<std::vector<uint32_t>> storeClusterDetailsOfFolder(uint32_t firstCluster);
+    // The free-space maps of the raw search (FreeSpaceMaps), on the carving thread.
+    void get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray);
+    void get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray);
+    std::optional<uint32_t> getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const;
+
+    // The advanced scan, on the scan thread.
+    bool makeAdvTree();
+
+    // The bodies of the scan threads (ScanThreads), with the raw search installed
+    // (RawSearch::install); the controller runs one on a worker that holds the Volume
+    // (ScanThreads::detach). A mounted volume, partition or found volume
+    // (volumeScanOptions; the first hands over to the HFS+ or FAT body), a whole disk
+    // (diskScanOptions), or the tree scan of a partition, a found volume or a mounted HFS+
+    // volume (treeScanOptions). Each ends with "Tree Complete", or with
+    // destroyVolumeAndBackToPartList when a normal tree scan finds no key structures.
+    void scanForDeletedFiles(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesHFS(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesFAT(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesDisk(const ArrayRef& diskScanOptions);
+    void startMakingTree(const ArrayRef& treeScanOptions);
+    // Sleep prevention around a long step: the first clears the global stopPreventingSleep
+    // and starts a prevention thread, the second sets the flag, which ends every one.
+    void startPreventingSleep();
+    void stopPreventingSleep();
 
     // Setters; getters are the fields. Array setters keep a copy of the array, the tree and
     // btreeFirstFileBlock setters the reference itself.
@@ -250,6 +286,12 @@ public:
     uint32_t u32RootDirectorySectors = 0;
     bool bFATOneIsHealthy = false;
     uint64_t u64SaveVolumeStart = 0;
+
+    // FAT steps: the geometry of the last boot sector that passed its checks, which the
+    // fields above are set from and the walk, the chains and the FAT map read; and what the
+    // free-space maps keep between windows (renewed by the reset).
+    std::optional<FatGeometry> fatGeometry;
+    std::unique_ptr<FreeSpaceMaps> freeSpaceMaps;
 
     // Raw carving.
     ArrayRef sigArray;

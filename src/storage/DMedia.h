@@ -49,7 +49,8 @@ public:
 
     // The three reads of count whole sectors into the start of buffer (see DeviceReads for
     // the failure rules). They open cPath; alerts and the device-gone test use path. Any
-    // thread; each read opens and closes the device.
+    // thread; each read opens and closes the device, unless the thread holds a
+    // DeviceReadSession of cPath.
     bool readSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readPreviewSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;
     bool readSaveSector(uint64_t sector, int count, std::span<uint8_t> buffer) const;

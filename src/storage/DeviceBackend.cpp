@@ -8,6 +8,15 @@ namespace {
 std::atomic<DeviceBackend*> gInstalled{nullptr};
 }
 
+DeviceReadOutcome DeviceBackend::read(const std::string& path, uint64_t offset, std::span<uint8_t> into)
+{
+    DeviceReadOutcome out;
+    std::unique_ptr<DeviceHandle> handle = open(path, out.error);
+    if (!handle)
+        return out;
+    return handle->read(offset, into);
+}
+
 DeviceBackend& DeviceBackend::current()
 {
     static PosixDeviceBackend posix;

@@ -1,24 +1,23 @@
 #pragma once
 
+#include "DeviceHandle.h"
+#include "DeviceReadOutcome.h"
+
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
-// What one attempt to read bytes from a device path gave.
-struct DeviceReadOutcome {
-    bool opened = false;
-    bool ok = false;    // opened and read without an error
-    int error = 0;      // errno of the failed open or read
-    uint64_t bytesRead = 0;
-};
-
-// The lowest layer of device reads: the real one opens and reads the path; tests put an
-// in-memory device with injectable failures in its place.
+// The lowest layer of device reads: the real one opens device paths; tests put in-memory
+// devices with injectable failures in its place.
 class DeviceBackend {
 public:
     virtual ~DeviceBackend() = default;
-    // Reads into.size() bytes at offset, fewer only at the end of the device.
-    virtual DeviceReadOutcome read(const std::string& path, uint64_t offset, std::span<uint8_t> into) = 0;
+    // The device at path opened for reading, or null with error set to the errno.
+    virtual std::unique_ptr<DeviceHandle> open(const std::string& path, int& error) = 0;
+    // One read on its own: opens path, reads into.size() bytes at offset (fewer only at the
+    // end of the device) and closes again.
+    DeviceReadOutcome read(const std::string& path, uint64_t offset, std::span<uint8_t> into);
 
     static DeviceBackend& current();
     // nullptr restores the real backend. The caller keeps ownership.

@@ -3,6 +3,7 @@
 #include "AlertRequest.h"
 #include "ControllerServices.h"
 #include "DeviceBackend.h"
+#include "DeviceReadSession.h"
 #include "Format.h"
 #include "SystemLog.h"
 
@@ -44,7 +45,9 @@ DeviceReads::Status DeviceReads::readSectors(const Request& r, int& error)
         return Status::BadRequest;
     }
     auto into = r.buffer.first(r.count * r.bytesPerSector);
-    DeviceReadOutcome out = DeviceBackend::current().read(r.path, r.sector * r.bytesPerSector, into);
+    const uint64_t offset = r.sector * r.bytesPerSector;
+    const DeviceReadSession* session = DeviceReadSession::serving(r.path);
+    DeviceReadOutcome out = session ? session->read(offset, into) : DeviceBackend::current().read(r.path, offset, into);
     if (!out.ok) {
         std::memset(into.data(), 0, into.size());
         error = out.error ? out.error : EIO;

@@ -5,8 +5,10 @@
 #include <string>
 
 // Every byte taken from a disk passes through here. Each read opens the path read-only,
-// reads whole sectors into the start of the caller's buffer and closes again. The kinds of
-// read differ only in what they tell the user when a read fails.
+// reads whole sectors into the start of the caller's buffer and closes again, unless the
+// calling thread holds a DeviceReadSession of the path: then it reads through the
+// session's descriptor. The kinds of read differ only in what they tell the user when a
+// read fails, and a session changes none of that.
 //
 // Common rules: the byte count is formed in 64 bits and must fit the buffer and the sector
 // size must be a power of two from 512 to 65536, else the read fails without touching the

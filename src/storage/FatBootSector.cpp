@@ -14,6 +14,8 @@ FatBootSector FatBootSector::read(std::span<const uint8_t> sector)
     f.fatSize16 = twoByteRead(sector, 22, 1);
     f.totalSectors32 = fourByteRead(sector, 32, 3);
     f.fatSize32 = fourByteRead(sector, 36, 3);
+    f.mediaDescriptor = sector.size() > 21 ? sector[21] : 0;
+    f.rootCluster = fourByteRead(sector, 44, 3);
     return f;
 }
 

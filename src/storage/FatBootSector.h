@@ -16,6 +16,8 @@ struct FatBootSector {
     uint32_t fatSize16 = 0;
     uint32_t totalSectors32 = 0;
     uint32_t fatSize32 = 0;
+    uint32_t mediaDescriptor = 0;
+    uint32_t rootCluster = 0; // FAT32 layout only
 
     static FatBootSector read(std::span<const uint8_t> sector);
 

@@ -4,6 +4,7 @@
 #include "ByteReaders.h"
 #include "ControllerServices.h"
 #include "DMedia.h"
+#include "DeviceReadSession.h"
 #include "Format.h"
 #include "FoundVolumeVerifier.h"
 #include "VolumeScanProgress.h"
@@ -28,6 +29,8 @@ bool hasHeaderSignature(std::span<const uint8_t> at)
 
 void LostVolumeSearch::run(const ArrayRef& arguments)
 {
+    // The search and its verifications read the disk through one descriptor.
+    DeviceReadSession session(m_.cPath);
     ArrayRef records = arguments ? arguments->objectAtIndex(0).array() : nullptr;
     rows_ = arguments ? arguments->objectAtIndex(1).array() : nullptr;
     m_.volFoundAtSectorArray.clear();
@@ -59,6 +62,8 @@ void LostVolumeSearch::run(const ArrayRef& arguments)
             examineSector(first + i, std::span<const uint8_t>(buffer).subspan(i * bytesInSector_, bytesInSector_));
     }
 
+    // A record still waiting for the tick would reach the controller after "Scan Complete".
+    m_.progressHandOver().reset();
     std::vector<Value> found = m_.volumeScanArray->items();
     VolumeScanProgress::send(Dict::make({{"Scan Complete", yes}}), [records, found] {
         if (records)

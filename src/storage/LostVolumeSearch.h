@@ -16,8 +16,9 @@ class DMedia;
 // or HFSX header signature where a primary or an alternate volume header would lie is a
 // candidate, placed as the primary header (1024 bytes after the volume's start) and as the
 // alternate (1024 bytes before its end) wherever that placement fits on the disk, and each
-// placement is verified and rated (FoundVolumeVerifier). Runs on the search's own thread;
-// the controller sees progress through updateVolumeScanProgress and the one-second tick.
+// placement is verified and rated (FoundVolumeVerifier). Runs on the search's own thread,
+// which reads the disk through one DeviceReadSession for the whole search; the controller
+// sees progress through updateVolumeScanProgress and the one-second tick.
 //
 // Where the two headers lie in a sector depends on the sector size: both at byte
 // 1024 mod size up to 2048-byte sectors; from 4096 on the primary lies at byte 1024 of the

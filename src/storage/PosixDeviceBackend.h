@@ -2,9 +2,8 @@
 
 #include "DeviceBackend.h"
 
-// Opens the path read-only, reads with positioned reads until the count or the end of the
-// device, and closes on every path. Paths the DevicePolicy refuses are not opened.
+// Opens device paths through the DevicePolicy, which refuses what the reads may not read.
 class PosixDeviceBackend : public DeviceBackend {
 public:
-    DeviceReadOutcome read(const std::string& path, uint64_t offset, std::span<uint8_t> into) override;
+    std::unique_ptr<DeviceHandle> open(const std::string& path, int& error) override;
 };

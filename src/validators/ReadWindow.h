@@ -19,6 +19,9 @@ struct ScanContext;
 // ScanContext::validSectorSize or the offset is past any file a validator sizes. The
 // first failed device read of a run shows the reader's "!Error" alert; later ones in the
 // same run (the same context) are only logged.
+//
+// Its reads go through the DeviceReadSession of the path that the carving thread holds, so
+// a raw search that opens one reads the validators' windows through the same descriptor.
 class ReadWindow {
 public:
     static constexpr uint32_t kBytes = 65536;

@@ -241,8 +241,9 @@ TEST_F(Messages, ProgressRecordsDriveTheBarInKeyOrder)
 
 TEST_F(Messages, TreeCompleteIsSentWithoutWaitingAndShowsTheTree)
 {
-    static char rootStorage;
-    NewDir* root = reinterpret_cast<NewDir*>(&rootStorage);
+    static NewDir rootStorage{};
+    rootStorage.fileType = kNewDirFolder;
+    NewDir* root = &rootStorage;
     controller->selectedVolume = std::make_shared<Volume>();
     controller->selectedVolume->dirRoot = root;
     controller->dirRootFileTypes = controller->dirRootDeleted = controller->dirRootFileTypesDeleted = root;

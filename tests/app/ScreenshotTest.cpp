@@ -4,7 +4,10 @@
 #include "ProgressIndicator.h"
 #include "ProgressScreen.h"
 #include "ScreenIdentifiers.h"
+#include "ShownTree.h"
 #include "SystemIcons.h"
+#include "TreeOutlineModel.h"
+#include "Volume.h"
 
 #include <QApplication>
 #include <QImage>
@@ -121,4 +124,31 @@ TEST_F(Screenshots, SheetsAndThePreviewWindow)
         EXPECT_TRUE(hasDrawing(keepPicture(*w, "window-" + w->objectName().toStdString() + ".png")));
         w->hide();
     }
+}
+
+TEST_F(Screenshots, TheTreeOfAScan)
+{
+    ShownTree tree;
+    for (int i = 1; i <= 12; ++i)
+        addFile(tree.empty, u"IMG_01" + std::u16string(i < 10 ? u"0" : u"") + QString::number(i).toStdU16String() + u".JPG",
+            250000u * static_cast<unsigned>(i), i % 3 == 0);
+    TreePostProcessing::rearrangeTreeFromDir(tree.root.get());
+    NewDirStore::fillChildrenDirectArrays(tree.root.get());
+    tree.documents->modDate = 3319279509u;
+    tree.photos->modDate = 3319279509u;
+    controller->selectedVolume = std::make_shared<Volume>();
+    controller->selectedVolume->dirRoot = tree.root.get();
+    controller->dirRootTemp = tree.root.get();
+    controller->showTree();
+    NewDirViewHelper* photos = tree.photos->viewHelper;
+    QTreeView& outline = *window->treeScreen()->outlineViewData;
+    TreeOutlineModel& model = controller->outlineModel();
+    for (NewDir* folder : {tree.documents, tree.photos, tree.old, tree.empty})
+        outline.expand(model.indexOf(folder->viewHelper));
+    controller->outlineMarkClicked(tree.img1->viewHelper, true);
+    controller->outlineMarkClicked(tree.notes->viewHelper, true);
+    outline.setCurrentIndex(model.indexOf(tree.report->viewHelper));
+    EXPECT_EQ(photos, tree.photos->viewHelper);
+    QCoreApplication::processEvents(); // the status line's layout takes the new totals
+    EXPECT_TRUE(hasDrawing(keepPicture(*window, "screen-tree-outline.png")));
 }

@@ -34,25 +34,42 @@ public:
     }
     ~FuzzDevice() override { DeviceBackend::install(nullptr); }
 
-    DeviceReadOutcome read(const std::string& path, uint64_t offset, std::span<uint8_t> into) override
+    std::unique_ptr<DeviceHandle> open(const std::string& path, int& error) override
     {
-        if (++reads_ == stopAfter_)
-            bCancelScanning = true;
-        DeviceReadOutcome out;
-        out.opened = path == kPath;
-        if (!out.opened || (failPastEnd_ && offset >= bytes_.size())) {
-            out.error = out.opened ? EIO : ENOENT;
-            return out;
+        if (path != kPath) {
+            error = ENOENT;
+            return nullptr;
         }
-        out.ok = true;
-        if (offset < bytes_.size()) {
-            out.bytesRead = std::min<uint64_t>(into.size(), bytes_.size() - offset);
-            std::memcpy(into.data(), bytes_.data() + offset, out.bytesRead);
-        }
-        return out;
+        return std::make_unique<Handle>(*this);
     }
 
 private:
+    class Handle : public DeviceHandle {
+    public:
+        explicit Handle(FuzzDevice& device) : d_(device) {}
+        DeviceReadOutcome read(uint64_t offset, std::span<uint8_t> into) override
+        {
+            if (++d_.reads_ == d_.stopAfter_)
+                bCancelScanning = true;
+            DeviceReadOutcome out;
+            out.opened = true;
+            if (d_.failPastEnd_ && offset >= d_.bytes_.size()) {
+                out.error = EIO;
+                return out;
+            }
+            out.ok = true;
+            if (offset < d_.bytes_.size()) {
+                out.bytesRead = std::min<uint64_t>(into.size(), d_.bytes_.size() - offset);
+                std::memcpy(into.data(), d_.bytes_.data() + offset, out.bytesRead);
+            }
+            return out;
+        }
+        DeviceIdentity identity() const override { return {}; }
+
+    private:
+        FuzzDevice& d_;
+    };
+
     const std::vector<uint8_t>& bytes_;
     bool failPastEnd_;
     int stopAfter_;

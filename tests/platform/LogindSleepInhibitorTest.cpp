@@ -100,7 +100,7 @@ public:
     }
     // True once the lock handed out by call i has no open copy left. The bus daemon drops
     // its own copy in its own time, so a release is waited for (up to a generous deadline).
-    bool lockReleased(size_t i, int waitMilliseconds = 5000)
+    bool lockReleased(size_t i, int waitMilliseconds = 30000)
     {
         int fd;
         {
@@ -123,7 +123,7 @@ private:
         if (!logind->refuseWith_.empty())
             return sd_bus_error_set(error, logind->refuseWith_.c_str(), "refused by the test");
         int ends[2];
-        if (pipe(ends) != 0)
+        if (pipe2(ends, O_CLOEXEC) != 0)
             return -errno;
         logind->heldEnds_.push_back(ends[0]);
         int r = sd_bus_reply_method_return(m, "h", ends[1]);

@@ -2,10 +2,12 @@
 
 #include "BTreeTableClass.h"
 #include "CatalogNodeSearch.h"
+#include "DevicePolicy.h"
 #include "NewDirStore.h"
 #include "ScanTreeNodes.h"
 #include "Utf16.h"
 
+#include <filesystem>
 #include <functional>
 
 void PrintTo(const ScannedEntry& e, std::ostream* os)
@@ -15,23 +17,37 @@ void PrintTo(const ScannedEntry& e, std::ostream* os)
         *os << " " << x.startBlock << "+" << x.blockCount;
 }
 
-ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart, Medium medium)
-    : volume_(std::make_shared<Volume>())
+ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart,
+    const std::string& content, Medium medium)
+    : device_(std::make_unique<InMemoryDevice>())
 {
-    const uint64_t bytes = image.size();
-    const uint64_t sectors = bytes / sectorSize - volumeStart;
-    device_.add(kDisk, std::move(image));
-    controller_.listPaths({kDisk});
+    const uint64_t sectors = image.size() / sectorSize - volumeStart;
+    device_->add(kDisk, std::move(image));
+    makeVolume(kDisk, sectorSize, sectors, volumeStart, content, medium);
+}
+
+ScannedImage::ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content)
+    : acceptsImageFiles_(true)
+{
+    DevicePolicy::setAcceptImageFiles(true);
+    makeVolume(imagePath, sectorSize, std::filesystem::file_size(imagePath) / sectorSize, 0, content);
+}
+
+void ScannedImage::makeVolume(const std::string& path, uint32_t sectorSize, uint64_t sectors, uint64_t volumeStart,
+    const std::string& content, Medium medium)
+{
+    controller_.listPaths({path});
+    volume_ = std::make_shared<Volume>();
     if (medium == Medium::MountedVolume)
-        volume_->initWithDictionary(Dict::make({{"WhetherVolume", Value::boolean(true)}, {"Path", kDisk},
+        volume_->initWithDictionary(Dict::make({{"WhetherVolume", Value::boolean(true)}, {"Path", path},
             {"Preferred Block Size", Value::integer(sectorSize)}, {"Volume Name", "Test"},
-            {"Size", Value::unsignedInteger(bytes)}, {"Content", "Apple_HFS"}, {"journaled", "Yes"},
+            {"Size", Value::unsignedInteger(sectors * sectorSize)}, {"Content", content}, {"journaled", "Yes"},
             {"supportFileSystemRecovery", Value::boolean(true)}}));
     else
-        volume_->initWithDictionary(Dict::make({{"Path", kDisk}, {"Preferred Block Size", Value::integer(sectorSize)},
+        volume_->initWithDictionary(Dict::make({{"Path", path}, {"Preferred Block Size", Value::integer(sectorSize)},
             {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
             {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
-            {"Content", "Apple_HFS"}}));
+            {"Content", content}}));
     volume_->resetSigArraysAndBtreesAndOthers();
 }
 
@@ -39,11 +55,22 @@ ScannedImage::~ScannedImage()
 {
     if (volume_->dirRoot)
         NewDirStore::freeNDir(volume_->dirRoot);
+    if (acceptsImageFiles_)
+        DevicePolicy::setAcceptImageFiles(false);
 }
 
 bool ScannedImage::scan()
 {
-    Volume& v = *volume_;
+    return runNormalScan(*volume_);
+}
+
+ScannedTree ScannedImage::tree() const
+{
+    return scannedTree(volume_->dirRoot);
+}
+
+bool runNormalScan(Volume& v)
+{
     if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
         return false;
     CatalogNodeSearch(v).runSearches();
@@ -55,13 +82,16 @@ bool ScannedImage::scan()
     return true;
 }
 
+bool ScannedImage::scanFat()
+{
+    ScanTreeNodes::makeRoot(*volume_);
+    return volume_->startFATFileSystemRecovery();
+}
+
 bool ScannedImage::scanDeleted()
 {
     Volume& v = *volume_;
-    NewDir* root = ScanTreeNodes::newFolder(v, kHFSRootFolderID, kHFSRootParentID, u"Root");
-    NewDirStore::setPathName(std::u16string_view(u"1"), root);
-    v.dirRoot = root;
-    v.btree->insert(ItemType(kHFSRootFolderID, root));
+    ScanTreeNodes::makeRoot(v);
     v.fillVIB();
     if (v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
         return false;
@@ -79,7 +109,7 @@ bool ScannedImage::scanDeleted()
     return true;
 }
 
-ScannedTree ScannedImage::tree() const
+ScannedTree scannedTree(const NewDir* root)
 {
     ScannedTree out;
     std::function<void(const NewDir*, const std::string&)> walk = [&](const NewDir* folder, const std::string& prefix) {
@@ -96,8 +126,8 @@ ScannedTree ScannedImage::tree() const
                 walk(child, path + "/");
         }
     };
-    if (volume_->dirRoot)
-        walk(volume_->dirRoot, "");
+    if (root)
+        walk(root, "");
     return out;
 }
 

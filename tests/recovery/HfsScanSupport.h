@@ -24,7 +24,7 @@ struct ScannedEntry {
 using ScannedTree = std::map<std::string, ScannedEntry>;
 void PrintTo(const ScannedEntry& e, std::ostream* os);
 
-// A Volume over an image held in memory (a partition-table entry at volumeStart, or a
+// A Volume over an image (a partition-table entry at volumeStart of the given content, or a
 // mounted volume that is the whole image), with a recording controller that lists the
 // device. The tree it scans is freed with it.
 class ScannedImage {
@@ -32,23 +32,29 @@ public:
     static constexpr const char* kDisk = "/dev/rdisk7";
     enum class Medium { Partition, MountedVolume };
 
+    // An image held in memory.
     ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0,
-        Medium medium = Medium::Partition);
+        const std::string& content = "Apple_HFS", Medium medium = Medium::Partition);
+    // An image file, read through the real device reads (image files are accepted while the
+    // object lives).
+    ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content);
     ~ScannedImage();
     ScannedImage(const ScannedImage&) = delete;
     ScannedImage& operator=(const ScannedImage&) = delete;
 
     Volume& volume() { return *volume_; }
-    InMemoryDevice& device() { return device_; }
+    // Images held in memory only.
+    InMemoryDevice& device() { return *device_; }
     RecordingController& controller() { return controller_; }
 
-    // The normal tree scan as the tree scan thread runs it: the header checks, the node
-    // search, the walk and the orphan pass. False when a header check failed.
+    // runNormalScan of the volume.
     bool scan();
-    // The deleted-file scan as the HFS+ volume scan thread runs it: a new Root, the volume
-    // header and the B-tree headers, the live-file index, the journal search, the live
-    // index freed, the orphan pass, the extent search and the join. False when a header
-    // check failed.
+    // The FAT part of the FAT volume thread: Root, then startFATFileSystemRecovery.
+    bool scanFat();
+    // The deleted-file scan as the HFS+ volume thread runs it, up to its post-processing: a
+    // new Root, the volume header and the B-tree headers, the live-file index, the journal
+    // search, the live index freed, the orphan pass, the extent search and the join. False
+    // when a header check failed.
     bool scanDeleted();
     // The normal scan's tree and the post-processing of the end of a scan.
     void postProcess() { volume_->processDuplicateEntries(); }
@@ -59,10 +65,20 @@ public:
     std::vector<uint8_t> bytesOf(const NewDir* file) const;
 
 private:
-    InMemoryDevice device_;
+    void makeVolume(const std::string& path, uint32_t sectorSize, uint64_t sectors, uint64_t volumeStart,
+        const std::string& content, Medium medium = Medium::Partition);
+
+    std::unique_ptr<InMemoryDevice> device_;
     RecordingController controller_;
     std::shared_ptr<Volume> volume_;
+    bool acceptsImageFiles_ = false;
 };
+
+// The normal tree scan of v as the tree scan thread runs it: the header checks, the node
+// search, the walk and the orphan pass. False when a header check failed.
+bool runNormalScan(Volume& v);
+// The tree below root, by path.
+ScannedTree scannedTree(const NewDir* root);
 
 // size bytes that differ from block to block, from seed.
 std::vector<uint8_t> testBytes(size_t size, uint8_t seed);

@@ -3,6 +3,7 @@
 #include "DeviceReads.h"
 #include "InMemoryDevice.h"
 #include "LogCapture.h"
+#include "OpenDescriptors.h"
 #include "PumpedDispatcher.h"
 #include "StartThread.h"
 #include "ReadVolume.h"
@@ -11,22 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <atomic>
 #include <thread>
 
 namespace {
-
-int openDescriptorCount()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
-}
 
 class DeviceReadsTest : public ::testing::Test {
 protected:
@@ -179,13 +168,13 @@ INSTANTIATE_TEST_SUITE_P(Reads, DeviceGoneTest,
 
 TEST_F(DeviceReadsTest, NoDescriptorOutlivesARead)
 {
-    int before = openDescriptorCount();
+    int before = OpenDescriptors::count();
     std::vector<uint8_t> buffer(512);
     controller.listPaths({missingPath});
     EXPECT_TRUE(DMedia(imagePath, 512, 8).readSector(1, 1, buffer));
     EXPECT_TRUE(DMedia(imagePath, 512, 8).readSector(9, 1, buffer));
     EXPECT_FALSE(DMedia(missingPath, 512, 8).readSaveSector(0, 1, buffer));
-    EXPECT_EQ(openDescriptorCount(), before);
+    EXPECT_EQ(OpenDescriptors::count(), before);
 }
 
 TEST_F(FailedReadTest, WorkerIsHeldUntilTheAlertIsDismissedOnTheMainThread)
@@ -247,7 +236,7 @@ TEST_F(DeviceReadsTest, ImageFilesAreReadOnlyWhenThePolicyAllowsThem)
     EXPECT_FALSE(controller.readSaveSector(0, 1, 512, buffer, imagePath));
     EXPECT_FALSE(controller.readSaveSector(0, 1, 512, buffer, "relative/path.img"));
     controller.listPaths({imagePath});
-    EXPECT_TRUE(controller.readSaveSector(0, 1, 512, buffer, imagePath)) << "a listed path may be read";
+    EXPECT_FALSE(controller.readSaveSector(0, 1, 512, buffer, imagePath)) << "being listed makes no file a device";
 }
 
 TEST_F(DeviceReadsTest, LongPathsAreNotCut)

@@ -1,8 +1,8 @@
 #include "DiskImageBuilder.h"
 #include "DriveListBuilder.h"
 #include "ExternalTool.h"
+#include "LoopDevice.h"
 #include "RecordingController.h"
-#include "Strings.h"
 #include "TempDir.h"
 #include "VolumeFileSystemChecks.h"
 
@@ -10,50 +10,19 @@
 
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
 // Why this machine cannot attach loop devices, or "" when it can.
 std::string whyNoLoopDevices()
 {
-    if (geteuid() != 0)
-        return "attaching loop devices needs root";
-    if (!std::filesystem::exists("/dev/loop-control"))
-        return "there is no /dev/loop-control";
-    for (const char* tool : {"losetup", "sgdisk", "mkfs.fat"})
+    if (std::string why = LoopDevice::whyUnavailable(); !why.empty())
+        return why;
+    for (const char* tool : {"sgdisk", "mkfs.fat"})
         if (!ExternalTool::available(tool))
-            return std::string(tool) + " is needed (util-linux, gdisk, dosfstools)";
+            return std::string(tool) + " is needed (gdisk, dosfstools)";
     return {};
 }
-
-// An image attached as a loop device with its partitions, detached again on every path.
-class AttachedImage {
-public:
-    explicit AttachedImage(const std::string& image)
-    {
-        auto attached = ExternalTool::run({"losetup", "-fP", "--show", image});
-        if (attached.ok())
-            device_ = Strings::trim(attached.out);
-        else
-            error_ = attached.err;
-    }
-    ~AttachedImage()
-    {
-        if (!device_.empty())
-            ExternalTool::run({"losetup", "-d", device_});
-    }
-    AttachedImage(const AttachedImage&) = delete;
-    AttachedImage& operator=(const AttachedImage&) = delete;
-
-    const std::string& device() const { return device_; }
-    const std::string& error() const { return error_; }
-    std::string name() const { return Strings::lastPathComponent(device_); }
-
-private:
-    std::string device_;
-    std::string error_;
-};
 
 DictRef recordWithPath(const ArrayRef& records, const std::string& path)
 {
@@ -79,7 +48,7 @@ TEST(DriveListOnLoopDevices, FindsAnAttachedDiskAndItsPartitions)
     std::string image = dir.file("disk.img");
     DiskImageLayout layout = disk.build(image);
 
-    AttachedImage loop(image);
+    LoopDevice loop(image, LoopDevice::Partitions);
     ASSERT_FALSE(loop.device().empty()) << "losetup failed: " << loop.error();
     DriveListBuilder builder(MediaRegistry::system(), MountTable::system(), "");
     DriveList list = builder.initialDriveList();
@@ -126,8 +95,8 @@ TEST(DriveListOnLoopDevices, ChecksReadTheDisksThemselves)
     std::string fatImage = dir.file("fat.img");
     ASSERT_TRUE(ExternalTool::run({"mkfs.fat", "-C", "-F", "12", fatImage, "2048"}).ok());
 
-    AttachedImage hfsLoop(hfsImage);
-    AttachedImage fatLoop(fatImage);
+    LoopDevice hfsLoop(hfsImage);
+    LoopDevice fatLoop(fatImage);
     ASSERT_FALSE(hfsLoop.device().empty()) << hfsLoop.error();
     ASSERT_FALSE(fatLoop.device().empty()) << fatLoop.error();
     DriveList list = DriveListBuilder(MediaRegistry::system(), MountTable::system(), "").initialDriveList();

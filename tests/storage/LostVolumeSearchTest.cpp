@@ -1,8 +1,11 @@
+#include "CountedPosixDevice.h"
 #include "DMedia.h"
 #include "DevicePolicy.h"
 #include "DiskImageBuilder.h"
 #include "ExternalTool.h"
+#include "LoopDevice.h"
 #include "LostVolumeTestSupport.h"
+#include "OpenDescriptors.h"
 #include "PumpedDispatcher.h"
 #include "StartThread.h"
 #include "TempDir.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -265,17 +269,31 @@ TEST_F(LostVolumeSearchTest, RunsCoverTheWholeDiskTheLastOneShort)
 
 TEST_F(LostVolumeSearchTest, ProgressTheTickHasNotCollectedIsDroppedNotQueued)
 {
+    // Looked at while the worker waits on "Volumes Found", many runs after the first.
+    std::vector<std::string> seen;
+    SearchRun run = search(disk(512, 6000, {{3001, "One"}}), 512, 6000, false, [&](DMedia& media) {
+        controller.onVolumeScanProgress = [&](const DictRef& d) {
+            if (!d->contains("Volumes Found"))
+                return;
+            seen.push_back(media.timerFireMethodCanRun() ? "ready" : "not ready");
+            DictRef waiting = media.dataUpdate();
+            seen.push_back(waiting ? waiting->objectForKey("BarDoubleValue").description() : "none");
+            size_t before = controller.volumeScanRecords().size();
+            media.myTimerFireMethod();
+            seen.push_back(std::to_string(controller.volumeScanRecords().size() - before));
+            seen.push_back(media.timerFireMethodCanRun() ? "ready" : "not ready");
+        };
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"ready", "1", "1", "not ready"})) << "the first run's, shown once";
+}
+
+TEST_F(LostVolumeSearchTest, NoRunProgressReachesTheControllerAfterScanComplete)
+{
     SearchRun run = search(disk(512, 6000, {}), 512, 6000, false);
-    ASSERT_TRUE(run.media->timerFireMethodCanRun());
-    EXPECT_EQ(run.media->dataUpdate()->objectForKey("BarDoubleValue"), Value::unsignedInteger(1)) << "the first run's";
+    EXPECT_FALSE(run.media->timerFireMethodCanRun()) << "the waiting record was withdrawn";
     controller.clear();
     run.media->myTimerFireMethod();
-    std::vector<DictRef> shown = controller.volumeScanRecords();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->objectForKey("BarDoubleValue"), Value::unsignedInteger(1));
-    EXPECT_FALSE(run.media->timerFireMethodCanRun());
-    run.media->myTimerFireMethod();
-    EXPECT_EQ(controller.volumeScanRecords().size(), 1u) << "nothing ready, nothing shown";
+    EXPECT_TRUE(controller.volumeScanRecords().empty());
 }
 
 TEST_F(LostVolumeSearchTest, StopMidwayEndsWithWhatWasFound)
@@ -293,6 +311,97 @@ TEST_F(LostVolumeSearchTest, StopMidwayEndsWithWhatWasFound)
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names.back(), "invalidateTimer");
     EXPECT_EQ(controller.volumeScanRecords().back()->objectForKey("Scan Complete"), yes);
+}
+
+// However the search ends, it held one descriptor of its disk while it ran and none after.
+TEST_F(LostVolumeSearchTest, ReadsThroughOneDescriptorClosedOnEveryWayOut)
+{
+    struct WayOut {
+        const char* name;
+        uint64_t sectors;
+        bool stop = false;
+        bool missing = false;
+    };
+    for (const WayOut& w : {WayOut{"to the end", 20000}, WayOut{"stopped", 20000, true}, WayOut{"no run", 0},
+             WayOut{"the disk cannot be opened", 126, false, true}}) {
+        SCOPED_TRACE(w.name);
+        controller.clear();
+        std::string path = w.missing ? dir.file("missing.img")
+                                     : disk(512, w.sectors, w.sectors ? std::vector<VolumeAt>{{3001, "One"}, {9003, "Two"}}
+                                                                      : std::vector<VolumeAt>{});
+        CountedPosixDevice counted;
+        int heldWhileRunning = -1;
+        SearchRun run = search(path, 512, w.sectors, true, [&](DMedia& media) {
+            controller.onVolumeScanProgress = [&](const DictRef& d) {
+                if (d->contains("BarMaxValue"))
+                    heldWhileRunning = OpenDescriptors::on(path);
+                if (w.stop && d->contains("Volumes Found"))
+                    media.setAbortVolumeScan(true);
+            };
+        });
+        EXPECT_EQ(heldWhileRunning, w.missing ? 0 : 1);
+        EXPECT_EQ(OpenDescriptors::on(path), 0);
+        EXPECT_EQ(counted.opens(), 1) << "the disk is opened once, by the search";
+        EXPECT_EQ(run.rows->count(), w.stop ? 1u : w.sectors && !w.missing ? 2u : 0u);
+    }
+    EXPECT_EQ(controller.alerts().size(), 2u) << "as without a session, each run's read tells that the open failed";
+    EXPECT_EQ(controller.alerts()[0].title, "! Could not open drive");
+}
+
+TEST_F(LostVolumeSearchTest, FindsAndTellsWhatItDoesWithoutTheSession)
+{
+    std::string path = disk(512, 20000, {{3001, "One"}, {9003, "Two", true}, {15007, "Three"}});
+    SearchRun held = search(path, 512, 20000);
+    std::vector<std::string> toldHeld = outline(controller.calls());
+    controller.clear();
+    CountedPosixDevice reopening(CountedPosixDevice::ReopenEachRead);
+    SearchRun reopened = search(path, 512, 20000);
+    EXPECT_GT(reopening.opens(), 318) << "each read opened the disk";
+    EXPECT_EQ(outline(controller.calls()), toldHeld);
+    ASSERT_EQ(held.records->count(), 3u);
+    EXPECT_EQ(Value(held.records), Value(reopened.records));
+    EXPECT_EQ(Value(held.rows), Value(reopened.rows));
+}
+
+// Detached between two reads, the disk no longer answers: the search tells that it is gone
+// and never reads the disk that took its name.
+TEST_F(LostVolumeSearchTest, OnALoopDeviceUnpluggedMidwayItTellsTheDiskIsGoneAndReadsNoOther)
+{
+    if (std::string why = LoopDevice::whyUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    LoopDevice first(disk(512, 20000, {{3001, "One"}, {15007, "Three"}}), LoopDevice::DirectIo);
+    LoopDevice second(disk(512, 20000, {{3001, "Other One"}, {9003, "Other Two"}, {15007, "Other Three"}}),
+        LoopDevice::DirectIo);
+    if (first.device().empty() || second.device().empty())
+        GTEST_SKIP() << "no loop device could be attached: " << first.error() << second.error();
+    const std::string firstDevice = first.device();
+    const std::string name = dir.file("disk");
+    std::filesystem::create_symlink(firstDevice, name);
+
+    SearchRun whole = search(name, 512, 20000);
+    EXPECT_EQ(listed(whole), (std::vector<Found>{{3001, 0, "One"}, {15007, 0, "Three"}}));
+    EXPECT_TRUE(controller.alerts().empty());
+
+    controller.clear();
+    bool unplugged = false;
+    SearchRun cut = search(name, 512, 20000, true, [&](DMedia&) {
+        controller.onVolumeScanProgress = [&](const DictRef& d) {
+            if (!d->contains("Volumes Found") || unplugged)
+                return;
+            unplugged = first.unplug();
+            std::filesystem::remove(name);
+            std::filesystem::create_symlink(second.device(), name);
+        };
+    });
+    ASSERT_TRUE(unplugged);
+    EXPECT_EQ(listed(cut), (std::vector<Found>{{3001, 0, "One"}}));
+    auto alerts = controller.alerts();
+    ASSERT_FALSE(alerts.empty());
+    for (const AlertRequest& a : alerts)
+        EXPECT_EQ(a.title, "! Error");
+    auto names = controller.callNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "terminateApp"), std::ptrdiff_t(alerts.size()));
+    EXPECT_EQ(OpenDescriptors::on(firstDevice), 0);
 }
 
 } // namespace

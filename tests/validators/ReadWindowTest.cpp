@@ -1,3 +1,4 @@
+#include "DeviceReadSession.h"
 #include "InMemoryDevice.h"
 #include "LogCapture.h"
 #include "ReadVolume.h"
@@ -137,6 +138,33 @@ TEST_P(ReadWindowTest, OffsetsPastAnyFileFailWithoutReading)
     auto last = window(UINT64_MAX - 1);
     EXPECT_FALSE(last.u8(1 << 20)) << "the sector number would wrap";
     EXPECT_EQ(device.reads(), 0);
+}
+
+// A raw search holds a session of its disk: every window of the run reads through it, the
+// first failure still alerts and later ones are still only logged.
+TEST_P(ReadWindowTest, WindowsReadThroughTheCarvingThreadsSessionUnderTheSameRules)
+{
+    device.failBytes(kPath, 2 << 20, 1);
+    auto run = [&] {
+        std::vector<std::optional<uint32_t>> values;
+        for (uint64_t offset : {0ull, 70000ull, 300000ull, (2ull << 20) - 2, (2ull << 20) + 5, 3ull << 20})
+            values.push_back(window(0).be32(offset));
+        return values;
+    };
+    std::vector<std::optional<uint32_t>> without = run();
+    ASSERT_EQ(without[2], bigEndianAt(300000, 4));
+    ASSERT_FALSE(without[3]) << "the window over the failing byte";
+    const int opensWithout = device.opens();
+    auto toldWithout = log.lines();
+    context.readErrorAlertShown = false;
+    {
+        DeviceReadSession session(kPath);
+        EXPECT_EQ(run(), without);
+    }
+    EXPECT_EQ(device.opens(), opensWithout + 1);
+    ASSERT_EQ(controller.alerts().size(), 2u) << "each run's first failure alerts";
+    EXPECT_EQ(controller.alerts()[1].title, "!Error");
+    EXPECT_EQ(log.lines().size(), 2 * toldWithout.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(SectorSizes, ReadWindowTest, ::testing::Values(512u, 4096u));

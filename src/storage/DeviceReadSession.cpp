@@ -1,0 +1,67 @@
+#include "DeviceReadSession.h"
+
+#include "DeviceBackend.h"
+
+namespace {
+// The innermost session of this thread; each links to the one made before it.
+thread_local DeviceReadSession* tInnermost = nullptr;
+} // namespace
+
+DeviceReadSession::DeviceReadSession(std::string path) : path_(std::move(path))
+{
+    if ((joined_ = serving(path_)))
+        return;
+    handle_ = DeviceBackend::current().open(path_, openError_);
+    if (handle_)
+        handle_->adviseSequential();
+    outer_ = tInnermost;
+    tInnermost = this;
+}
+
+DeviceReadSession::~DeviceReadSession()
+{
+    if (joined_)
+        return;
+    DeviceReadSession** link = &tInnermost;
+    while (*link && *link != this)
+        link = &(*link)->outer_;
+    if (*link)
+        *link = outer_;
+}
+
+bool DeviceReadSession::isOpen() const
+{
+    return joined_ ? joined_->isOpen() : handle_ != nullptr;
+}
+
+int DeviceReadSession::openError() const
+{
+    return joined_ ? joined_->openError() : openError_;
+}
+
+std::optional<DeviceIdentity> DeviceReadSession::identity() const
+{
+    if (joined_)
+        return joined_->identity();
+    return handle_ ? std::optional<DeviceIdentity>(handle_->identity()) : std::nullopt;
+}
+
+const DeviceReadSession* DeviceReadSession::serving(const std::string& path)
+{
+    for (const DeviceReadSession* s = tInnermost; s; s = s->outer_)
+        if (s->path_ == path)
+            return s;
+    return nullptr;
+}
+
+DeviceReadOutcome DeviceReadSession::read(uint64_t offset, std::span<uint8_t> into) const
+{
+    if (joined_)
+        return joined_->read(offset, into);
+    if (!handle_) {
+        DeviceReadOutcome failed;
+        failed.error = openError_;
+        return failed;
+    }
+    return handle_->read(offset, into);
+}
