@@ -4,10 +4,10 @@
 // through the same device reads in 1 MiB pieces, and one sector a read, in the same run. The image is built in the
 // temporary folder, or in VYN_BENCH_DIR, and removed at exit. Build in a Release tree with
 // -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
-#include "BTreeTableClass.h"
 #include "DevicePolicy.h"
 #include "HfsImageBuilder.h"
 #include "NewDirStore.h"
+#include "ScanThreads.h"
 #include "ScanTreeNodes.h"
 #include "Volume.h"
 
@@ -84,26 +84,14 @@ private:
 double gScanSeconds = 0;
 double gReadSeconds = 0;
 
-// The deleted-file scan as the HFS+ volume scan thread runs it, on a mounted volume.
+// The HFS+ volume thread's deleted-file scan, on a mounted volume.
 void scanDeleted(Volume& v)
 {
-    NewDir* root = ScanTreeNodes::newFolder(v, kHFSRootFolderID, kHFSRootParentID, u"Root");
-    v.dirRoot = root;
-    v.btree->insert(ItemType(kHFSRootFolderID, root));
+    ScanTreeNodes::makeRoot(v);
     v.fillVIB();
     if (v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
         throw std::runtime_error("the benchmark volume's headers fail their checks");
-    v.startMakingTreeDeletedFileScan();
-    v.orphEntriesTotal = 0;
-    v.getJournalSizeAndStart();
-    v.searchCatFragsForDeletedFiles();
-    v.freeBtreeNormalScanNDIRs();
-    v.btreeNormalScan = nullptr;
-    v.btreeForUsedCatNodeSector = nullptr;
-    if (v.orphEntriesTotal)
-        v.processOrphanEntriesWithIncrement(false, true);
-    v.searchJournalForExtraExtents();
-    v.rearrangeExtsFound(v.dirRoot);
+    ScanThreads(v, nullptr).deletedFileScan();
 }
 
 std::shared_ptr<Volume> mountedVolume()

@@ -143,17 +143,7 @@ void JournalCatalogSearch::takeFile(const CatalogLeafRecord& record)
     if (data.logicalSize == 0 || data.totalBlocks == 0 || data.extents[0].startBlock == 0
         || data.extents[0].blockCount == 0)
         return;
-    NewDirStore::OwnedTree file(new NewDir{});
-    file->fileType = kNewDirFile;
-    file->fileID = f.fileID;
-    file->parentID = record.key.parentID;
-    file->createDate = f.createDate;
-    file->modDate = f.contentModDate;
-    file->fileSize = data.logicalSize;
-    file->sectorsPerBlock = uint32_t(v_.blockSize);
-    file->fileCount = 1;
-    file->blocksStartsAtSector = uint32_t(v_.blocksStartsAtSector);
-    NewDirStore::setFileName(std::u16string_view(record.name), file.get());
+    NewDirStore::OwnedTree file = ScanTreeNodes::newFile(v_, record);
     // The further extents are looked for in the journal's extents-overflow copies.
     for (const HFSPlusExtentDescriptor_& d : ForkExtents::beforeZeroStart(data.extents))
         NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, file.get());

@@ -65,6 +65,23 @@ const NewDir* ScanTreeNodes::topOf(const NewDir* dir)
     return dir;
 }
 
+NewDirStore::OwnedTree ScanTreeNodes::newFile(const Volume& v, const CatalogLeafRecord& record)
+{
+    const HFSPlusCatalogFile_& f = record.file;
+    NewDirStore::OwnedTree node(new NewDir{});
+    node->fileType = kNewDirFile;
+    node->fileID = f.fileID;
+    node->parentID = record.key.parentID;
+    node->createDate = f.createDate;
+    node->modDate = f.contentModDate;
+    node->fileSize = f.dataFork.logicalSize;
+    node->sectorsPerBlock = uint32_t(v.blockSize);
+    node->fileCount = 1;
+    node->blocksStartsAtSector = uint32_t(v.blocksStartsAtSector);
+    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
+    return node;
+}
+
 NewDirStore::OwnedTree ScanTreeNodes::newCatalogFile(Volume& v, const CatalogLeafRecord& record, NewDir* parent)
 {
     const HFSPlusCatalogFile_& f = record.file;
@@ -85,18 +102,8 @@ NewDirStore::OwnedTree ScanTreeNodes::newCatalogFile(Volume& v, const CatalogLea
     if (blocks != totalBlocks)
         return nullptr;
 
-    NewDirStore::OwnedTree node(new NewDir{});
-    node->fileType = kNewDirFile;
-    node->fileID = f.fileID;
-    node->parentID = record.key.parentID;
-    node->createDate = f.createDate;
-    node->modDate = f.contentModDate;
-    node->fileSize = f.dataFork.logicalSize;
-    node->sectorsPerBlock = uint32_t(v.blockSize);
-    node->fileCount = 1;
-    node->blocksStartsAtSector = uint32_t(v.blocksStartsAtSector);
+    NewDirStore::OwnedTree node = newFile(v, record);
     node->pndirPointer = parent;
-    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
     for (const HFSPlusExtentDescriptor_& d : listed)
         NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());
     for (const Extent& e : more.extents)

@@ -29,6 +29,9 @@ public:
     // The topmost folder above dir (dir itself when it has no parent).
     static const NewDir* topOf(const NewDir* dir);
 
+    // A file node of a catalog file record, not linked and without extents: the record's
+    // identifiers, dates, name and data size, the Volume's block size and blocksStartsAtSector.
+    static NewDirStore::OwnedTree newFile(const Volume& volume, const CatalogLeafRecord& record);
     // A live catalog file as the walks take it: a file node (not linked) with the record's
     // identifiers, dates, name, data size and data extents, the extents-overflow tree's once
     // all eight are used. Null (nothing made) when the extents do not add up to the fork's

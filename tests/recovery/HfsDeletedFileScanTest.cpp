@@ -50,6 +50,19 @@ std::vector<HfsExtent> extentsOf(const NewDir* file)
     return out;
 }
 
+// The deleted file at path with all the extents the builder gave it, and its bytes.
+const NewDir* expectWhole(const ScannedImage& image, const std::string& path, const HfsEntryLayout& entry,
+    const std::vector<uint8_t>& data)
+{
+    const NewDir* file = image.find(path);
+    EXPECT_NE(file, nullptr) << path;
+    if (file) {
+        EXPECT_EQ(extentsOf(file), entry.data.extents) << path;
+        EXPECT_EQ(image.bytesOf(file), data) << path;
+    }
+    return file;
+}
+
 void expectContents(const ScannedImage& image, const Contents& contents)
 {
     for (const auto& [path, data] : contents) {
@@ -113,7 +126,7 @@ TEST_P(DeletedEntries, ComeBackFromTheJournalWithTheirBytes)
     EXPECT_EQ(pathsOf(tree), (std::vector<std::string>{"Docs", "Docs/Trash", "Docs/Trash/t.bin", "Docs/dropped.bin",
                                  "Old", "Old/a.bin", "Old/b.bin", "frag.bin", "gone.txt", "old name.txt"}));
     expectContents(*image, deleted);
-    EXPECT_EQ(extentsOf(image->find("frag.bin")), v.layout.entries[frag].data.extents);
+    expectWhole(*image, "frag.bin", v.layout.entries[frag], deleted["frag.bin"]);
     for (const auto& [path, data] : deleted)
         EXPECT_EQ(image->find(path)->complete, 1) << path;
 
@@ -336,11 +349,8 @@ TEST_P(JournalExtents, GiveTheDeletedFileAllItsExtents)
 
     auto image = mounted(v.image, 512);
     ASSERT_TRUE(image->scanDeleted());
-    const NewDir* file = image->find("d.bin");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(extentsOf(file), v.layout.entries[d].data.extents);
-    EXPECT_EQ(image->bytesOf(file), data);
-    EXPECT_EQ(file->complete, c.complete ? 1 : 0);
+    if (const NewDir* file = expectWhole(*image, "d.bin", v.layout.entries[d], data))
+        EXPECT_EQ(file->complete, c.complete ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, JournalExtents,
@@ -386,10 +396,7 @@ TEST_P(WrappedCopy, IsReadAcrossTheJournalsEnd)
 
     auto image = mounted(v.image, 512);
     ASSERT_TRUE(image->scanDeleted());
-    const NewDir* file = image->find("w.bin");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(extentsOf(file), v.layout.entries[d].data.extents);
-    EXPECT_EQ(image->bytesOf(file), data);
+    expectWhole(*image, "w.bin", v.layout.entries[d], data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, WrappedCopy, ::testing::Values(HfsTree::Catalog, HfsTree::Extents),

@@ -4,6 +4,7 @@
 #include "CatalogNodeSearch.h"
 #include "DevicePolicy.h"
 #include "NewDirStore.h"
+#include "ScanThreads.h"
 #include "ScanTreeNodes.h"
 #include "Utf16.h"
 
@@ -95,17 +96,7 @@ bool ScannedImage::scanDeleted()
     v.fillVIB();
     if (v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
         return false;
-    v.startMakingTreeDeletedFileScan();
-    v.orphEntriesTotal = 0;
-    v.getJournalSizeAndStart();
-    v.searchCatFragsForDeletedFiles();
-    v.freeBtreeNormalScanNDIRs();
-    v.btreeNormalScan = nullptr;
-    v.btreeForUsedCatNodeSector = nullptr;
-    if (v.orphEntriesTotal)
-        v.processOrphanEntriesWithIncrement(false, true);
-    v.searchJournalForExtraExtents();
-    v.rearrangeExtsFound(v.dirRoot);
+    ScanThreads(v, nullptr).deletedFileScan();
     return true;
 }
 

@@ -51,10 +51,9 @@ public:
     bool scan();
     // The FAT part of the FAT volume thread: Root, then startFATFileSystemRecovery.
     bool scanFat();
-    // The deleted-file scan as the HFS+ volume thread runs it, up to its post-processing: a
-    // new Root, the volume header and the B-tree headers, the live-file index, the journal
-    // search, the live index freed, the orphan pass, the extent search and the join. False
-    // when a header check failed.
+    // The HFS+ volume thread up to its post-processing, without raw part: a new Root, the
+    // volume header and the B-tree headers, then the deleted-file scan. False when a header
+    // check failed.
     bool scanDeleted();
     // The normal scan's tree and the post-processing of the end of a scan.
     void postProcess() { volume_->processDuplicateEntries(); }
