@@ -50,20 +50,13 @@ void JournalCatalogSearch::searchCatFragsForDeletedFiles()
     const uint32_t nodeSectors = v_.catNodeSize > 0 ? uint32_t(v_.catNodeSize) : 0;
     JournalReader journal(v_, nodeSectors > 0 ? nodeSectors - 1 : 0);
     const uint64_t n = journal.sectors();
-    ScanProgress::send({{"Progress Status", "default"}, {"Progress Type", Value::integer(1)},
-        {"BarDoubleValue", Value::integer(0)}});
-    ScanProgress::send({{"BarMaxValue", Value::unsignedInteger(n)}, {"Progress Status", "default"},
-        {"BarMinValue", Value::integer(0)}});
+    ScanProgress::startBar("default", n);
     ScanProgress::send({{"TimeRemaining", ""}});
     ScanProgress::setUpTimer();
     estimate_.restart(n);
 
     for (uint64_t i = 0; i < n && !v_.stopTreeThread; ++i) {
-        ScanProgress::handOver(v_, [&](Dict& d) {
-            d.setObject("default", "Progress Status");
-            d.setObject(Value::unsignedInteger(i), "BarDoubleValue");
-            d.setObject(estimate_.text(i + 1), "TimeRemaining");
-        });
+        ScanProgress::offerBar(v_, "default", i, estimate_, i + 1);
         // No copy ends inside the journal header.
         if (i < journal.headerSectors() || nodeSectors == 0)
             continue;

@@ -43,10 +43,7 @@ void JournalExtentSearch::searchJournalForExtraExtents()
 {
     JournalReader journal(v_, 0);
     const uint64_t n = journal.sectors();
-    ScanProgress::send({{"Progress Status", kSearching}, {"Progress Type", Value::integer(1)},
-        {"BarDoubleValue", Value::integer(0)}});
-    ScanProgress::send({{"BarMaxValue", Value::unsignedInteger(n)}, {"Progress Status", kSearching},
-        {"BarMinValue", Value::integer(0)}});
+    ScanProgress::startBar(kSearching, n);
     ScanProgress::send({{"TimeRemaining", ""}});
     ScanProgress::setUpTimer();
     estimate_.restart(n);
@@ -55,11 +52,7 @@ void JournalExtentSearch::searchJournalForExtraExtents()
                                                   : uint64_t(v_.blockSize > 0 ? v_.blockSize : 0) * journal.sectorBytes();
     const uint64_t nodeSectors = journal.sectorBytes() ? nodeBytes / journal.sectorBytes() : 0;
     for (uint64_t i = 0; i < n && !v_.stopTreeThread; ++i) {
-        ScanProgress::handOver(v_, [&](Dict& d) {
-            d.setObject(kSearching, "Progress Status");
-            d.setObject(Value::unsignedInteger(i), "BarDoubleValue");
-            d.setObject(estimate_.text(i + 1), "TimeRemaining");
-        });
+        ScanProgress::offerBar(v_, kSearching, i, estimate_, i + 1);
         if (i < journal.headerSectors() || nodeSectors == 0)
             continue;
         std::span<const uint8_t> sector = journal.sector(i);

@@ -82,10 +82,7 @@ void OrphanEntries::runPass(Pass pass, bool increment, bool showVolNameOnly)
     uint32_t& handled = pass == Pass::Orphans ? v_.orphEntryCount : v_.orphAdvScanEntryCount;
     handled = 0;
     total_ = pass == Pass::Orphans ? v_.orphEntriesTotal : v_.orphAdvScanEntriesTotal;
-    ScanProgress::send({{"Progress Status", kProcessing}, {"Progress Type", Value::integer(1)},
-        {"BarDoubleValue", Value::integer(0)}});
-    ScanProgress::send({{"Progress Status", kProcessing}, {"BarMaxValue", Value::unsignedInteger(total_)},
-        {"BarMinValue", Value::integer(0)}});
+    ScanProgress::startBar(kProcessing, total_);
     if (pass != Pass::AdvScanRun2)
         findOrMakeLostFiles();
     v_.startDate = ScanProgress::now();
