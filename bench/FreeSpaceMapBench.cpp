@@ -4,6 +4,7 @@
 // map's bytes (the first FAT, the allocation file) in the same run. The images lie in the
 // temporary folder (or VYN_BENCH_DIR) and are removed at exit. Build in a Release tree with
 // -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
+#include "BenchImageFile.h"
 #include "DevicePolicy.h"
 #include "ExternalTool.h"
 #include "HfsImageBuilder.h"
@@ -26,10 +27,7 @@ namespace {
 constexpr uint64_t kVolumeBytes = 64ull << 30;
 constexpr uint32_t kSector = 512;
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::seconds;
 
 std::string tempImage(const char* stem)
 {

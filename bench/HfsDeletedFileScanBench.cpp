@@ -4,6 +4,7 @@
 // through the same device reads in 1 MiB pieces, and one sector a read, in the same run. The image is built in the
 // temporary folder, or in VYN_BENCH_DIR, and removed at exit. Build in a Release tree with
 // -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
+#include "BenchImageFile.h"
 #include "DevicePolicy.h"
 #include "HfsImageBuilder.h"
 #include "NewDirStore.h"
@@ -29,10 +30,7 @@ constexpr uint32_t kCatalogCopies = 2690;
 constexpr uint32_t kFragmentedFiles = 10;
 constexpr uint64_t kReadBytes = 1 << 20;
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::seconds;
 
 class BenchVolume {
 public:
@@ -49,14 +47,7 @@ public:
 private:
     BenchVolume()
     {
-        const char* dir = std::getenv("VYN_BENCH_DIR");
-        std::filesystem::path folder = dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-        std::string pattern = (folder / "vyn-hfs-journal-bench-XXXXXX").string();
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw std::runtime_error("cannot make the benchmark image");
-        ::close(fd);
-        path_ = pattern;
+        path_ = bench::newImageFile("vyn-hfs-journal-bench");
 
         HfsImageBuilder b;
         b.setVolumeName("Bench").enableJournal({.size = kJournalBytes});
