@@ -9,13 +9,7 @@
 #include "ScanTreeNodes.h"
 #include "Volume.h"
 
-HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume)
-{
-    const uint64_t bps = v_.u32BytesInSector;
-    bounds_.volumeBytes = v_.sizeInSect * bps;
-    bounds_.blockBytes = v_.blockSize > 0 ? uint64_t(v_.blockSize) * bps : 0;
-    bounds_.sectorBytes = v_.u32BytesInSector;
-}
+HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume), bounds_(CatalogLeafRecord::boundsOf(volume)) {}
 
 bool HfsNormalScan::makeTree()
 {
@@ -57,7 +51,8 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
         if (item->dir() && item->dir()->fileType == kNewDirFolder)
             parent = item->dir();
 
-    NewDirStore::OwnedTree made = record.isFolder ? makeFolder(record, parent) : ScanTreeNodes::newCatalogFile(v_, record, parent);
+    NewDirStore::OwnedTree made =
+        record.isFolder ? makeFolder(record, parent) : ScanTreeNodes::newCatalogFile(v_, record, parent);
     if (!made)
         return;
     if (parent) {
@@ -92,12 +87,10 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
 
 NewDirStore::OwnedTree HfsNormalScan::makeFolder(const CatalogLeafRecord& record, NewDir* parent)
 {
-    const HFSPlusCatalogFolder_& f = record.folder;
-    NewDirStore::OwnedTree node(ScanTreeNodes::newFolder(v_, f.folderID, record.key.parentID, record.name));
-    node->createDate = f.createDate;
-    node->modDate = f.contentModDate;
-    if (f.folderID > v_.maxFileID)
-        v_.maxFileID = f.folderID;
+    NewDirStore::OwnedTree node = ScanTreeNodes::newEntry(v_, record);
+    node->btree = v_.btree.get();
+    if (node->fileID > v_.maxFileID)
+        v_.maxFileID = node->fileID;
     if (parent) {
         NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(parent)), node.get());
         node->pndirPointer = parent;

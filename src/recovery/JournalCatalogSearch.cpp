@@ -1,9 +1,11 @@
 #include "JournalCatalogSearch.h"
 
 #include "BTNodeDescriptor_.h"
+#include "BTNodeView.h"
 #include "BTreeTableClass.h"
 #include "BTreeTableClassOrph.h"
 #include "ByteReaders.h"
+#include "CatalogFragmentRecord.h"
 #include "ForkExtents.h"
 #include "HfsPlusConversions.h"
 #include "JournalReader.h"
@@ -35,11 +37,7 @@ bool isLeafCopy(std::span<const uint8_t> node)
 
 } // namespace
 
-JournalCatalogSearch::JournalCatalogSearch(Volume& v)
-    : v_(v), rules_(CatalogFragmentRecords::journalRules(
-                 v.blockSize > 0 ? uint64_t(v.blockSize) * v.u32BytesInSector : 0, v.u32BytesInSector))
-{
-}
+JournalCatalogSearch::JournalCatalogSearch(Volume& v) : v_(v), bounds_(CatalogLeafRecord::boundsOf(v)) {}
 
 void JournalCatalogSearch::searchCatFragsForDeletedFiles()
 {
@@ -86,15 +84,18 @@ void JournalCatalogSearch::processNode(std::span<const uint8_t> node, const std:
         start->setObject(*timeRemaining, "TimeRemaining");
     ScanProgress::send(start);
 
-    CatalogFragmentRecords::forEach(node, rules_, [this](const CatalogLeafRecord& record) {
-        if (v_.stopTreeThread)
-            return false;
-        if (record.isFolder)
+    const BTNodeView view(node);
+    const uint16_t count = view.recordCount().value_or(0);
+    CatalogLeafRecord record;
+    for (uint16_t i = 0; i < count && !v_.stopTreeThread; ++i) {
+        const CatalogFragmentRecord::Verdict verdict = CatalogFragmentRecord::readJournalCopy(view, i, bounds_, record);
+        if (verdict == CatalogFragmentRecord::Verdict::End)
+            break;
+        if (verdict == CatalogFragmentRecord::Verdict::Take && record.isFolder)
             takeFolder(record);
-        else
+        else if (verdict == CatalogFragmentRecord::Verdict::Take)
             takeFile(record);
-        return true;
-    });
+    }
 
     DictRef end = Dict::make();
     if (timeRemaining)
@@ -114,9 +115,9 @@ void JournalCatalogSearch::takeFolder(const CatalogLeafRecord& record)
     const HFSPlusCatalogFolder_& f = record.folder;
     if (known(f.folderID))
         return;
-    NewDirStore::OwnedTree folder(ScanTreeNodes::newFolder(v_, f.folderID, record.key.parentID, record.name));
-    folder->createDate = f.createDate;
-    folder->modDate = f.contentModDate;
+    NewDirStore::OwnedTree folder = ScanTreeNodes::newEntry(v_, record);
+    // Indexed like every folder placed, so that what the orphan pass hangs in it is too.
+    folder->btree = v_.btree.get();
     folder->deleted = 1;
     if (f.folderID > v_.maxFileID)
         v_.maxFileID = f.folderID;
@@ -136,7 +137,7 @@ void JournalCatalogSearch::takeFile(const CatalogLeafRecord& record)
     if (data.logicalSize == 0 || data.totalBlocks == 0 || data.extents[0].startBlock == 0
         || data.extents[0].blockCount == 0)
         return;
-    NewDirStore::OwnedTree file = ScanTreeNodes::newFile(v_, record);
+    NewDirStore::OwnedTree file = ScanTreeNodes::newEntry(v_, record);
     // The further extents are looked for in the journal's extents-overflow copies.
     for (const HFSPlusExtentDescriptor_& d : ForkExtents::beforeZeroStart(data.extents))
         NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, file.get());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogFragmentRecords.h"
+#include "CatalogLeafRecord.h"
 #include "NewDirStore.h"
 #include "RemainingTimeEstimate.h"
 
@@ -40,6 +40,6 @@ private:
     bool isLiveFile(const NewDir* file) const;
 
     Volume& v_;
-    CatalogFragmentRecords::Rules rules_;
+    CatalogLeafRecord::Bounds bounds_;
     RemainingTimeEstimate estimate_;
 };

@@ -89,18 +89,22 @@ void JournalExtentSearch::takeRecord(const uint8_t* record)
     const uint64_t blocks = blocksOf(file);
     if (uint64_t(v_.u32BytesInSector) * uint64_t(v_.blockSize > 0 ? v_.blockSize : 0) * blocks >= file->fileSize)
         return;
+    // All eight descriptors, empty ones too, each read on its own: the record's conversion
+    // would stop at the first zero start.
     const uint8_t* descriptors = record + sizeof(HFSPlusExtentKey_);
+    auto startOf = [&](size_t k) { return readBE32(descriptors + 8 * k); };
+    auto countOf = [&](size_t k) { return readBE32(descriptors + 8 * k + 4); };
     if (key.startBlock == blocks) {
         if (blocks == 0)
             return;
         for (size_t k = 0; k < kExtentsPerRecord; ++k)
-            NewDirStore::addDataExtStartBlock(readBE32(descriptors + 8 * k), readBE32(descriptors + 8 * k + 4), file);
+            NewDirStore::addDataExtStartBlock(startOf(k), countOf(k), file);
     } else if (key.startBlock > blocks) {
         auto* fragment = new ExtCompP{};
         fragment->startBlock = key.startBlock;
         if (blocks != 0)
             for (size_t k = 0; k < kExtentsPerRecord; ++k)
-                NewDirStore::addDataExtCompEXTP(new ExtP{readBE32(descriptors + 8 * k), readBE32(descriptors + 8 * k + 4)}, fragment);
+                NewDirStore::addDataExtCompEXTP(new ExtP{startOf(k), countOf(k)}, fragment);
         NewDirStore::addDataExtComp(fragment, file);
     }
 }

@@ -19,10 +19,11 @@ uint64_t JournalPlace::volumeBlocks(const Volume& v)
 {
     if (v.blockSize <= 0)
         return 0;
-    uint64_t blocks = v.vib.totalBlocks;
-    if (v.sizeInSect > 0)
-        blocks = std::min(blocks, v.sizeInSect > v.HPlusVolStart ? (v.sizeInSect - v.HPlusVolStart) / uint64_t(v.blockSize) : 0);
-    return blocks;
+    const uint64_t blocks = v.vib.totalBlocks;
+    if (v.sizeInSect == 0)
+        return blocks;
+    const uint64_t onDevice = v.sizeInSect > v.HPlusVolStart ? v.sizeInSect - v.HPlusVolStart : 0;
+    return std::min(blocks, onDevice / uint64_t(v.blockSize));
 }
 
 void JournalPlace::getJournalSizeAndStart(Volume& v)

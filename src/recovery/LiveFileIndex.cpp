@@ -18,13 +18,7 @@ void putZeroCounters(Dict& d)
 
 } // namespace
 
-LiveFileIndex::LiveFileIndex(Volume& volume) : v_(volume)
-{
-    const uint64_t bps = v_.u32BytesInSector;
-    bounds_.volumeBytes = v_.sizeInSect * bps;
-    bounds_.blockBytes = v_.blockSize > 0 ? uint64_t(v_.blockSize) * bps : 0;
-    bounds_.sectorBytes = v_.u32BytesInSector;
-}
+LiveFileIndex::LiveFileIndex(Volume& volume) : v_(volume), bounds_(CatalogLeafRecord::boundsOf(volume)) {}
 
 void LiveFileIndex::startMakingTreeDeletedFileScan()
 {

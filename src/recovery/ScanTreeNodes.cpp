@@ -19,6 +19,29 @@ NewDir* ScanTreeNodes::newFolder(const Volume& volume, uint32_t fileID, uint32_t
     return folder;
 }
 
+NewDirStore::OwnedTree ScanTreeNodes::newEntry(const Volume& volume, const CatalogLeafRecord& record)
+{
+    NewDirStore::OwnedTree node(new NewDir{});
+    node->parentID = record.key.parentID;
+    node->blocksStartsAtSector = uint32_t(volume.blocksStartsAtSector);
+    if (record.isFolder) {
+        node->fileType = kNewDirFolder;
+        node->fileID = record.folder.folderID;
+        node->createDate = record.folder.createDate;
+        node->modDate = record.folder.contentModDate;
+    } else {
+        node->fileType = kNewDirFile;
+        node->fileID = record.file.fileID;
+        node->createDate = record.file.createDate;
+        node->modDate = record.file.contentModDate;
+        node->fileSize = record.file.dataFork.logicalSize;
+        node->sectorsPerBlock = uint32_t(volume.blockSize);
+        node->fileCount = 1;
+    }
+    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
+    return node;
+}
+
 NewDir* ScanTreeNodes::makeRoot(Volume& volume)
 {
     if (!volume.btree)
@@ -65,23 +88,6 @@ const NewDir* ScanTreeNodes::topOf(const NewDir* dir)
     return dir;
 }
 
-NewDirStore::OwnedTree ScanTreeNodes::newFile(const Volume& v, const CatalogLeafRecord& record)
-{
-    const HFSPlusCatalogFile_& f = record.file;
-    NewDirStore::OwnedTree node(new NewDir{});
-    node->fileType = kNewDirFile;
-    node->fileID = f.fileID;
-    node->parentID = record.key.parentID;
-    node->createDate = f.createDate;
-    node->modDate = f.contentModDate;
-    node->fileSize = f.dataFork.logicalSize;
-    node->sectorsPerBlock = uint32_t(v.blockSize);
-    node->fileCount = 1;
-    node->blocksStartsAtSector = uint32_t(v.blocksStartsAtSector);
-    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
-    return node;
-}
-
 NewDirStore::OwnedTree ScanTreeNodes::newCatalogFile(Volume& v, const CatalogLeafRecord& record, NewDir* parent)
 {
     const HFSPlusCatalogFile_& f = record.file;
@@ -102,7 +108,7 @@ NewDirStore::OwnedTree ScanTreeNodes::newCatalogFile(Volume& v, const CatalogLea
     if (blocks != totalBlocks)
         return nullptr;
 
-    NewDirStore::OwnedTree node = newFile(v, record);
+    NewDirStore::OwnedTree node = newEntry(v, record);
     node->pndirPointer = parent;
     for (const HFSPlusExtentDescriptor_& d : listed)
         NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());

@@ -1,10 +1,12 @@
 #include "Volume.h"
 
+#include "AdvancedTreeScan.h"
 #include "ArchiveClassRegistry.h"
 #include "BTreeTableClass.h"
 #include "BTreeTableClassOrph.h"
 #include "BTreeTableClassUInt32.h"
 #include "CancelScanning.h"
+#include "CatalogFragmentSearch.h"
 #include "CatalogNodeSearch.h"
 #include "CatalogNodes.h"
 #include "ControllerServices.h"
@@ -588,6 +590,28 @@ void Volume::processOrphanAdvScanEntriesWithIncrement(bool increment, bool showV
 void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly)
 {
     OrphanEntries(*this).processOrphanAdvScanEntriesRun2WithIncrement(increment, showVolNameOnly);
+}
+
+bool Volume::makeAdvTree()
+{
+    DeviceReadSession session(cPath);
+    return AdvancedTreeScan(*this).makeAdvTree();
+}
+
+void Volume::searchCatFrags()
+{
+    DeviceReadSession session(cPath);
+    CatalogFragmentSearch(*this).searchCatFrags();
+}
+
+void Volume::processCatFrags(uint64_t sector)
+{
+    CatalogFragmentSearch(*this).processCatFrags(sector);
+}
+
+bool Volume::getIfUnusedSectorForCatalogNode(uint64_t sector)
+{
+    return CatalogFragmentSearch(*this).getIfUnusedSectorForCatalogNode(sector);
 }
 
 bool Volume::checkFATFileSystemHealthy()

@@ -136,6 +136,12 @@ public:
     void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly);
+    // The advanced scan (AdvancedTreeScan, CatalogFragmentSearch), reading the volume through
+    // one DeviceReadSession; sectors are device sectors.
+    bool makeAdvTree();
+    void searchCatFrags();
+    void processCatFrags(uint64_t sector);
+    bool getIfUnusedSectorForCatalogNode(uint64_t sector);
 
     // FAT steps, on the scan thread (FatFileSystemRecovery, FatDirectoryWalk, FatTable). The
     // chain of a first cluster is the clusters that follow it and last its end value;
@@ -149,9 +155,6 @@ public:
     void get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray);
     void get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray);
     std::optional<uint32_t> getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const;
-
-    // The advanced scan, on the scan thread.
-    bool makeAdvTree();
 
     // The bodies of the scan threads (ScanThreads), with the raw search installed
     // (RawSearch::install); the controller runs one on a worker that holds the Volume

@@ -61,7 +61,7 @@ bool ReadWindow::load(uint64_t offset)
 
 std::optional<size_t> ReadWindow::ensure(uint64_t offset, size_t count)
 {
-    if (offset > kMaxOffset || count > kBytes / 2)
+    if (offset > kMaxOffset || count > kLongestRun)
         return std::nullopt;
     uint64_t at = startByte_ + offset;
     if (windowStart_ && at >= *windowStart_ && at + count <= *windowStart_ + kBytes)
@@ -146,6 +146,14 @@ std::optional<uint32_t> ReadWindow::fourByteRead(uint64_t offset, uint32_t byteO
 std::optional<uint32_t> ReadWindow::twoByteRead(uint64_t offset, uint32_t byteOffset)
 {
     return readerRule(offset, byteOffset, 2);
+}
+
+std::optional<std::span<const uint8_t>> ReadWindow::bytes(uint64_t offset, size_t count)
+{
+    auto at = ensure(offset, count);
+    if (!at)
+        return std::nullopt;
+    return std::span<const uint8_t>(buffer_).subspan(*at, count);
 }
 
 std::optional<uint64_t> ReadWindow::find(uint8_t value, uint64_t from, uint64_t to)

@@ -20,6 +20,9 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
+    // A loading reads the test's fake machine until it ends.
+    if (controller)
+        pumpUntil([&] { return !controller->drivesLoading(); });
     controller.reset();
     window.reset();
     clock->release();

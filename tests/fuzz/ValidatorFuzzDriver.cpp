@@ -4,6 +4,7 @@
 // leaves DIR/corpus empty for what libFuzzer adds.
 #include "CameraTiffFiles.h"
 #include "MediaFiles.h"
+#include "RawCameraFiles.h"
 #include "StillImageFiles.h"
 
 #include <cstdint>
@@ -80,7 +81,12 @@ int main(int argc, char** argv)
         MediaFiles::isoAtoms("isom", 80, 1000), MediaFiles::isoMedia("M4A ", 3000), MediaFiles::amr(300, false),
         MediaFiles::amr(1200, true), MediaFiles::aiff(80, 1000), MediaFiles::standardMidi({30000, 50000}),
         MediaFiles::riffMidi(5000), MediaFiles::riff("WAVE", 5000), MediaFiles::riff("AVI ", 12000),
-        MediaFiles::realAudio(3000, 50), MediaFiles::realMedia(3000), MediaFiles::realMediaChunks(80, 1000)};
+        MediaFiles::realAudio(3000, 50), MediaFiles::realMedia(3000), MediaFiles::realMediaChunks(80, 1000),
+        RawCameraFiles::arw().bytes, RawCameraFiles::arwA100().bytes, RawCameraFiles::sr2().bytes,
+        RawCameraFiles::kdc(true).bytes, RawCameraFiles::k25(false).bytes, RawCameraFiles::dcr().bytes,
+        RawCameraFiles::pef().bytes, RawCameraFiles::dng("PENTAX Corporation", "PENTAX *ist D").bytes,
+        RawCameraFiles::crw(true, 4096).bytes, RawCameraFiles::raf(true).bytes,
+        RawCameraFiles::mrw(40, 60, 'Y').bytes};
     if (argc > 2 && std::string(argv[1]) == "--seeds")
         return writeSeeds(argv[2], seeds);
     long inputs = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;

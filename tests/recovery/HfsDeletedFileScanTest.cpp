@@ -38,7 +38,8 @@ Built build(const HfsImageBuilder& b)
 
 std::unique_ptr<ScannedImage> mounted(std::vector<uint8_t> image, uint32_t sectorSize)
 {
-    return std::make_unique<ScannedImage>(std::move(image), sectorSize, 0, "Apple_HFS", ScannedImage::Medium::MountedVolume);
+    return std::make_unique<ScannedImage>(
+        std::move(image), sectorSize, 0, "Apple_HFS", 0, ScannedImage::Medium::MountedVolume);
 }
 
 std::vector<HfsExtent> extentsOf(const NewDir* file)

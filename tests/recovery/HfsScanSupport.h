@@ -32,9 +32,10 @@ public:
     static constexpr const char* kDisk = "/dev/rdisk7";
     enum class Medium { Partition, MountedVolume };
 
-    // An image held in memory.
+    // An image held in memory; the volume runs to the image's end unless volumeSectors is
+    // given.
     ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0,
-        const std::string& content = "Apple_HFS", Medium medium = Medium::Partition);
+        const std::string& content = "Apple_HFS", uint64_t volumeSectors = 0, Medium medium = Medium::Partition);
     // An image file, read through the real device reads (image files are accepted while the
     // object lives).
     ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content);
@@ -47,8 +48,9 @@ public:
     InMemoryDevice& device() { return *device_; }
     RecordingController& controller() { return controller_; }
 
-    // runNormalScan of the volume.
+    // runNormalScan, or runAdvancedScan, of the volume.
     bool scan();
+    bool scanAdvanced();
     // The FAT part of the FAT volume thread: Root, then startFATFileSystemRecovery.
     bool scanFat();
     // The HFS+ volume thread up to its post-processing, without raw part: a new Root, the
@@ -76,6 +78,10 @@ private:
 // The normal tree scan of v as the tree scan thread runs it: the header checks, the node
 // search, the walk and the orphan pass. False when a header check failed.
 bool runNormalScan(Volume& v);
+// The advanced tree scan of v as the tree scan thread runs it: the normal scan when the
+// headers are sound, else the catalog extents from the volume header (when one was found)
+// and the fallback block size; then makeAdvTree. False when no volume header was found.
+bool runAdvancedScan(Volume& v);
 // The tree below root, by path.
 ScannedTree scannedTree(const NewDir* root);
 

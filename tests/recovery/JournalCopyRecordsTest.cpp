@@ -1,4 +1,4 @@
-#include "CatalogFragmentRecords.h"
+#include "CatalogFragmentRecord.h"
 
 #include "BigEndianBytes.h"
 #include "ByteReaders.h"
@@ -59,18 +59,25 @@ Node makeNode(bool recordOneIsFolder, const std::string& recordOneName = "beta")
     return n;
 }
 
-CatalogFragmentRecords::Rules advancedRules()
-{
-    return CatalogFragmentRecords::advancedScanRules(kBlock, kSector, 1 << 20);
-}
+using Reader = CatalogFragmentRecord::Verdict (*)(const BTNodeView&, uint16_t, const CatalogLeafRecord::Bounds&,
+    CatalogLeafRecord&);
+constexpr Reader kJournal = &CatalogFragmentRecord::readJournalCopy;
+constexpr Reader kFragmentSearch = &CatalogFragmentRecord::read;
 
-std::vector<uint32_t> taken(const Node& n, const CatalogFragmentRecords::Rules& rules)
+// The identifiers of the records taken, in order, up to the first that ends the node.
+std::vector<uint32_t> taken(const Node& n, Reader read, uint32_t sectorBytes = kSector)
 {
+    const CatalogLeafRecord::Bounds bounds{1 << 20, kBlock, sectorBytes};
+    const BTNodeView view(n.bytes);
     std::vector<uint32_t> ids;
-    CatalogFragmentRecords::forEach(n.bytes, rules, [&](const CatalogLeafRecord& r) {
-        ids.push_back(r.isFolder ? r.folder.folderID : r.file.fileID);
-        return true;
-    });
+    CatalogLeafRecord r;
+    for (uint16_t i = 0; i < view.recordCount().value_or(0); ++i) {
+        const CatalogFragmentRecord::Verdict verdict = read(view, i, bounds, r);
+        if (verdict == CatalogFragmentRecord::Verdict::End)
+            break;
+        if (verdict == CatalogFragmentRecord::Verdict::Take)
+            ids.push_back(r.isFolder ? r.folder.folderID : r.file.fileID);
+    }
     return ids;
 }
 
@@ -81,26 +88,27 @@ struct RecordCase {
     bool folder;             // record 1 is a folder
     std::function<void(Node&)> damage;
     Ids journal;             // what the deleted-file scan takes
-    Ids advanced;            // what the advanced scan's rules take
+    Ids advanced;            // what the advanced scan's fragment search takes
     const char* recordOneName = "beta";
 };
 
-class FragmentRecords : public ::testing::TestWithParam<RecordCase> {};
+// The journal's copies beside the fragment search's finds: one reader, two sets of rules.
+class JournalCopyRecords : public ::testing::TestWithParam<RecordCase> {};
 
-TEST_P(FragmentRecords, PassOverOrEndTheNodeByTheRules)
+TEST_P(JournalCopyRecords, PassOverOrEndTheNodeByTheirRules)
 {
     const RecordCase& c = GetParam();
     Node n = makeNode(c.folder, c.recordOneName);
     c.damage(n);
-    EXPECT_EQ(taken(n, CatalogFragmentRecords::journalRules(kBlock, kSector)), c.journal);
-    EXPECT_EQ(taken(n, advancedRules()), c.advanced);
+    EXPECT_EQ(taken(n, kJournal), c.journal);
+    EXPECT_EQ(taken(n, kFragmentSearch), c.advanced);
 }
 
 const Ids kAll{20, 21, 22};
 const Ids kPassedOver{20, 22};
 const Ids kEnded{20};
 
-INSTANTIATE_TEST_SUITE_P(Cases, FragmentRecords,
+INSTANTIATE_TEST_SUITE_P(Cases, JournalCopyRecords,
     ::testing::Values(RecordCase{"Sound", false, [](Node&) {}, kAll, kAll},
         RecordCase{"KeyLength4", false, [](Node& n) { B::put16(n.bytes, n.offsets[1], 4); }, kEnded, kPassedOver},
         // The longest key, from a record near the node's end, runs into the offset table.
@@ -144,22 +152,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FragmentRecords,
     [](const auto& info) { return std::string(info.param.name); });
 
 // Offsets are taken from the node's last sector only: one of four bytes holds two.
-TEST(FragmentRecords, OnlyTheLastSectorsOffsetsAreTaken)
+TEST(JournalCopyRecords, OnlyTheLastSectorsOffsetsAreTaken)
 {
-    EXPECT_EQ(taken(makeNode(false), CatalogFragmentRecords::journalRules(kBlock, 4)), (Ids{20, 21}));
-}
-
-TEST(FragmentRecords, TakeEndsTheNodeWhenItSaysSo)
-{
-    Node n = makeNode(false);
-    int calls = 0;
-    CatalogFragmentRecords::forEach(n.bytes, CatalogFragmentRecords::journalRules(kBlock, kSector),
-        [&](const CatalogLeafRecord&) { return ++calls < 2; });
-    EXPECT_EQ(calls, 2);
-    // A node shorter than a sector gives nothing.
-    std::vector<uint8_t> shortNode(n.bytes.begin(), n.bytes.begin() + 100);
-    CatalogFragmentRecords::forEach(shortNode, CatalogFragmentRecords::journalRules(kBlock, kSector),
-        [&](const CatalogLeafRecord&) { return ADD_FAILURE(), true; });
+    EXPECT_EQ(taken(makeNode(false), kJournal, 4), (Ids{20, 21}));
 }
 
 } // namespace
