@@ -29,18 +29,6 @@ constexpr uint32_t kSector = 512;
 
 using bench::seconds;
 
-std::string tempImage(const char* stem)
-{
-    const char* dir = std::getenv("VYN_BENCH_DIR");
-    std::filesystem::path folder = dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-    std::string pattern = (folder / (std::string(stem) + "-XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw std::runtime_error("cannot make a benchmark image");
-    ::close(fd);
-    return pattern;
-}
-
 class Images {
 public:
     static Images& get()
@@ -59,12 +47,12 @@ public:
 private:
     Images()
     {
-        fat = tempImage("vyn-fat-map-bench");
+        fat = bench::newImageFile("vyn-fat-map-bench");
         std::filesystem::resize_file(fat, kVolumeBytes);
         ExternalTool::Result made = ExternalTool::run({"mkfs.fat", "-F", "32", "-S", "512", "-s", "64", fat});
         if (!made.ok())
             throw std::runtime_error("mkfs.fat failed (Debian package dosfstools): " + made.err);
-        hfs = tempImage("vyn-hfs-map-bench");
+        hfs = bench::newImageFile("vyn-hfs-map-bench");
         HfsImageBuilder b;
         b.setBlockSize(4096).setVolumeBytes(kVolumeBytes);
         b.addFile(HfsImageBuilder::root, "a.jpg", {0xFF, 0xD8, 0xFF});
