@@ -36,13 +36,6 @@
 
 namespace {
 
-const bool registered = [] {
-    ArchiveClassRegistry::registerClass("Volume", [](KeyedUnarchiver& coder) -> ObjectRef {
-        return Volume::initWithCoder(coder);
-    });
-    return true;
-}();
-
 std::string text(const Dict& record, const std::string& key)
 {
     return format("%@", record.objectForKey(key));
@@ -298,6 +291,11 @@ void Volume::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeInt32(static_cast<int32_t>(maxFileID), "maxFileID");
     coder.encodeInt32(static_cast<int32_t>(u32RootDirectoryStart), "u32RootDirectoryStart");
     coder.encodeInt32(static_cast<int32_t>(u32RootDirectorySectors), "u32RootDirectorySectors");
+}
+
+void Volume::registerArchiveClass()
+{
+    ArchiveClassRegistry::registerClass("Volume", [](KeyedUnarchiver& coder) -> ObjectRef { return initWithCoder(coder); });
 }
 
 std::shared_ptr<Volume> Volume::initWithCoder(KeyedUnarchiver& coder)

@@ -57,6 +57,8 @@ public:
     std::vector<std::string> classHierarchy() const override { return {"Volume", "DMedia", "NSObject"}; }
     void encodeWithCoder(KeyedArchiver& coder) const override;
     static std::shared_ptr<Volume> initWithCoder(KeyedUnarchiver& coder);
+    // Makes archives of Volume readable (see ArchivableClasses). Any thread.
+    static void registerArchiveClass();
     // A new, otherwise empty Volume with the description, settings and counters, its
     // volumeScanType included.
     std::shared_ptr<Volume> mutableCopyWithZone() const;
