@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-ExtentFragmentJoin::ExtentFragmentJoin(Volume& v) : v_(v), volumeBlocks_(JournalPlace::volumeBlocks(v)) {}
+ExtentFragmentJoin::ExtentFragmentJoin(Volume& v) : v_(v), volumeBlocks_(JournalPlace::volumeBlocks(v))
+{
+}
 
 void ExtentFragmentJoin::rearrangeExtsFound(NewDir* dir)
 {

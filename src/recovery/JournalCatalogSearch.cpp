@@ -37,7 +37,9 @@ bool isLeafCopy(std::span<const uint8_t> node)
 
 } // namespace
 
-JournalCatalogSearch::JournalCatalogSearch(Volume& v) : v_(v), bounds_(CatalogLeafRecord::boundsOf(v)) {}
+JournalCatalogSearch::JournalCatalogSearch(Volume& v) : v_(v), bounds_(CatalogLeafRecord::boundsOf(v))
+{
+}
 
 void JournalCatalogSearch::searchCatFragsForDeletedFiles()
 {
@@ -67,7 +69,8 @@ void JournalCatalogSearch::searchCatFragsForDeletedFiles()
     }
 }
 
-void JournalCatalogSearch::processCatFragForDeletedFiles(uint64_t sector, const std::optional<std::string>& timeRemaining)
+void JournalCatalogSearch::processCatFragForDeletedFiles(uint64_t sector,
+    const std::optional<std::string>& timeRemaining)
 {
     if (v_.catNodeSize <= 0)
         return;
@@ -163,8 +166,8 @@ void JournalCatalogSearch::place(NewDirStore::OwnedTree node)
 {
     NewDir* parent = nullptr;
     if (v_.btree)
-        if (ItemType* item = v_.btree->retrieveKeyField(node->parentID); item && item->dir()
-            && item->dir()->fileType == kNewDirFolder)
+        if (ItemType* item = v_.btree->retrieveKeyField(node->parentID);
+            item && item->dir() && item->dir()->fileType == kNewDirFolder)
             parent = item->dir();
     if (parent) {
         NewDir* n = node.release();

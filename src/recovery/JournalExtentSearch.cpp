@@ -48,8 +48,9 @@ void JournalExtentSearch::searchJournalForExtraExtents()
     ScanProgress::setUpTimer();
     estimate_.restart(n);
 
-    const uint64_t nodeBytes = v_.extNodeSize > 0 ? uint64_t(v_.extNodeSize) * journal.sectorBytes()
-                                                  : uint64_t(v_.blockSize > 0 ? v_.blockSize : 0) * journal.sectorBytes();
+    const uint64_t nodeBytes = v_.extNodeSize > 0
+        ? uint64_t(v_.extNodeSize) * journal.sectorBytes()
+        : uint64_t(v_.blockSize > 0 ? v_.blockSize : 0) * journal.sectorBytes();
     const uint64_t nodeSectors = journal.sectorBytes() ? nodeBytes / journal.sectorBytes() : 0;
     for (uint64_t i = 0; i < n && !v_.stopTreeThread; ++i) {
         ScanProgress::offerBar(v_, kSearching, i, estimate_, i + 1);

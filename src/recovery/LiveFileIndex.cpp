@@ -18,7 +18,9 @@ void putZeroCounters(Dict& d)
 
 } // namespace
 
-LiveFileIndex::LiveFileIndex(Volume& volume) : v_(volume), bounds_(CatalogLeafRecord::boundsOf(volume)) {}
+LiveFileIndex::LiveFileIndex(Volume& volume) : v_(volume), bounds_(CatalogLeafRecord::boundsOf(volume))
+{
+}
 
 void LiveFileIndex::startMakingTreeDeletedFileScan()
 {
@@ -52,7 +54,8 @@ bool LiveFileIndex::readFilesAndFoldersDeletedFileScan()
         v_.btreeNormalScan = std::make_shared<BTreeTableClass>();
     walk_.run([this](const BTNodeView& node, CatalogLeafRecord::Mode mode) { processLeaf(node, mode); });
 
-    DictRef end = Dict::make({{"Progress Status", "default"}, {"BarDoubleValue", Value::unsignedInteger(v_.leafRecords)}});
+    DictRef end =
+        Dict::make({{"Progress Status", "default"}, {"BarDoubleValue", Value::unsignedInteger(v_.leafRecords)}});
     putZeroCounters(*end);
     ScanProgress::send(end);
     return true;

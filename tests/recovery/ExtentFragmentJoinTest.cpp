@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FragmentJoin,
         JoinCase{"CoveredButOverlapping", 80, {{1000, 50}, {1040, 30}}, {}, {{1000, 50}, {1040, 30}}, 0},
         JoinCase{"CoveredButPastTheVolume", 80, {{9950, 80}}, {}, {{9950, 80}}, 0},
         // Empty descriptors the overflow records carried take no blocks.
-        JoinCase{"EmptyDescriptorsTakeNothing", 90, {{1000, 80}, {0, 0}, {0, 0}},
-            {{80, {{2000, 10}, {0, 0}}}}, {{1000, 80}, {0, 0}, {0, 0}, {2000, 10}, {0, 0}}, 0}),
+        JoinCase{"EmptyDescriptorsTakeNothing", 90, {{1000, 80}, {0, 0}, {0, 0}}, {{80, {{2000, 10}, {0, 0}}}},
+            {{1000, 80}, {0, 0}, {0, 0}, {2000, 10}, {0, 0}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FragmentJoin, WalksEveryFileBelowAFolderAndNothingOnAStop)

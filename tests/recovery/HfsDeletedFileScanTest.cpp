@@ -38,8 +38,8 @@ Built build(const HfsImageBuilder& b)
 
 std::unique_ptr<ScannedImage> mounted(std::vector<uint8_t> image, uint32_t sectorSize)
 {
-    return std::make_unique<ScannedImage>(
-        std::move(image), sectorSize, 0, "Apple_HFS", 0, ScannedImage::Medium::MountedVolume);
+    return std::make_unique<ScannedImage>(std::move(image), sectorSize, 0, "Apple_HFS", 0,
+        ScannedImage::Medium::MountedVolume);
 }
 
 std::vector<HfsExtent> extentsOf(const NewDir* file)
@@ -112,7 +112,8 @@ TEST_P(DeletedEntries, ComeBackFromTheJournalWithTheirBytes)
     Id dropped = file(docs, "Docs/dropped.bin", testBytes(7000, 7), {.deleted = true});
     Id trash = b.addFolder(docs, "Trash", {.deleted = true});
     file(trash, "Docs/Trash/t.bin", testBytes(100, 8), {.deleted = true});
-    Id frag = file(HfsImageBuilder::root, "frag.bin", testBytes(20 * 4096 - 10, 9), {.deleted = true, .dataFragments = 20});
+    Id frag =
+        file(HfsImageBuilder::root, "frag.bin", testBytes(20 * 4096 - 10, 9), {.deleted = true, .dataFragments = 20});
     for (Id id : {gone, old, dropped, trash, frag, renamed})
         b.addJournalFormerCatalogLeaf(id);
     // The renamed file's live copy, and the live file's: passed over.
@@ -124,8 +125,9 @@ TEST_P(DeletedEntries, ComeBackFromTheJournalWithTheirBytes)
     auto image = mounted(v.image, sector);
     ASSERT_TRUE(image->scanDeleted());
     ScannedTree tree = image->tree();
-    EXPECT_EQ(pathsOf(tree), (std::vector<std::string>{"Docs", "Docs/Trash", "Docs/Trash/t.bin", "Docs/dropped.bin",
-                                 "Old", "Old/a.bin", "Old/b.bin", "frag.bin", "gone.txt", "old name.txt"}));
+    EXPECT_EQ(pathsOf(tree),
+        (std::vector<std::string>{"Docs", "Docs/Trash", "Docs/Trash/t.bin", "Docs/dropped.bin", "Old", "Old/a.bin",
+            "Old/b.bin", "frag.bin", "gone.txt", "old name.txt"}));
     expectContents(*image, deleted);
     expectWhole(*image, "frag.bin", v.layout.entries[frag], deleted["frag.bin"]);
     for (const auto& [path, data] : deleted)
@@ -165,10 +167,12 @@ TEST(DeletedEntriesInLiveFolders, GoUnderLostFoldersAndLostFiles)
     auto image = mounted(v.image, 512);
     ASSERT_TRUE(image->scanDeleted());
     const std::string lost = "Lost Folders/LostFolder" + std::to_string(v.layout.entries[live].cnid);
-    EXPECT_EQ(pathsOf(image->tree()), (std::vector<std::string>{"Lost Files", "Lost Files/x", "Lost Folders", lost,
-                                          lost + "/F", lost + "/F/f1", lost + "/F/f2"}));
-    expectContents(*image, {{lost + "/F/f1", testBytes(5000, 2)}, {lost + "/F/f2", testBytes(6000, 3)},
-                               {"Lost Files/x", testBytes(700, 4)}});
+    EXPECT_EQ(pathsOf(image->tree()),
+        (std::vector<std::string>{"Lost Files", "Lost Files/x", "Lost Folders", lost, lost + "/F", lost + "/F/f1",
+            lost + "/F/f2"}));
+    expectContents(*image,
+        {{lost + "/F/f1", testBytes(5000, 2)}, {lost + "/F/f2", testBytes(6000, 3)},
+            {"Lost Files/x", testBytes(700, 4)}});
     // The totals above the folder count what it holds.
     EXPECT_EQ(image->find("Lost Folders")->fileCount, 2u);
     EXPECT_EQ(image->find("Lost Folders")->fileSize, 11000u);
@@ -328,7 +332,7 @@ TEST(LiveFileIndex, HoldsTheLiveFilesWhoseExtentsAddUp)
 struct ExtentsCase {
     const char* name;
     std::vector<size_t> leafOrder; // the overflow record whose leaf is copied, in journal order
-    bool complete;                 // covered without a fragment
+    bool complete; // covered without a fragment
 };
 
 class JournalExtents : public ::testing::TestWithParam<ExtentsCase> {};
@@ -408,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, WrappedCopy, ::testing::Values(HfsTree::Catalog
 struct JournalCheck {
     const char* name;
     std::function<void(Built&)> damage;
-    bool searched;       // the journal, or what of it lies inside the volume, is searched
+    bool searched; // the journal, or what of it lies inside the volume, is searched
     const char* logLine; // the start of the line that says why
 };
 
@@ -433,7 +437,8 @@ TEST_P(JournalChecks, EndCleanlyWithTheTreeIntact)
     EXPECT_EQ(image->find("gone.txt") != nullptr, GetParam().searched);
     EXPECT_LE(vol.journalStart + vol.journalSize, v.layout.volumeBytes);
     const std::vector<std::string> lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(GetParam().logLine); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+        [&](const std::string& l) { return l.starts_with(GetParam().logLine); }));
 }
 
 void putHeader32(Built& v, size_t at, uint32_t value)
@@ -447,9 +452,9 @@ void putInfo64(Built& v, size_t at, uint64_t value)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalChecks,
-    ::testing::Values(
-        JournalCheck{"NotJournaled", [](Built& v) { putHeader32(v, 4, readBE32(v.image.data() + 1028) & ~(1u << 13)); },
-            false, "The volume has no journal"},
+    ::testing::Values(JournalCheck{"NotJournaled",
+                          [](Built& v) { putHeader32(v, 4, readBE32(v.image.data() + 1028) & ~(1u << 13)); }, false,
+                          "The volume has no journal"},
         JournalCheck{"InfoBlockOutsideTheVolume", [](Built& v) { putHeader32(v, 12, v.layout.totalBlocks + 5); }, false,
             "The journal info block lies outside"},
         JournalCheck{"JournalOutsideTheVolume", [](Built& v) { putInfo64(v, 36, v.layout.volumeBytes + 512); }, false,

@@ -37,11 +37,11 @@ HfsRecordEncoder::Bytes file(uint32_t id, uint64_t size = 5000, uint32_t blocks 
 
 Node makeNode(bool recordOneIsFolder, const std::string& recordOneName = "beta")
 {
-    std::vector<std::pair<HfsRecordEncoder::Bytes, HfsRecordEncoder::Bytes>> records{
-        {HfsRecordEncoder::catalogKey(2, u"alpha"), HfsRecordEncoder::folderRecord(20, 0, {})},
-        {HfsRecordEncoder::catalogKey(2, Utf16::fromUtf8(recordOneName)),
-            recordOneIsFolder ? HfsRecordEncoder::folderRecord(21, 0, {}) : file(21)},
-        {HfsRecordEncoder::catalogKey(2, u"gamma"), file(22)}};
+    std::vector<std::pair<HfsRecordEncoder::Bytes, HfsRecordEncoder::Bytes>>
+        records{{HfsRecordEncoder::catalogKey(2, u"alpha"), HfsRecordEncoder::folderRecord(20, 0, {})},
+            {HfsRecordEncoder::catalogKey(2, Utf16::fromUtf8(recordOneName)),
+                recordOneIsFolder ? HfsRecordEncoder::folderRecord(21, 0, {}) : file(21)},
+            {HfsRecordEncoder::catalogKey(2, u"gamma"), file(22)}};
     Node n;
     B::put8(n.bytes, 8, 0xFF);
     B::put8(n.bytes, 9, 1);
@@ -85,10 +85,10 @@ using Ids = std::vector<uint32_t>;
 
 struct RecordCase {
     const char* name;
-    bool folder;             // record 1 is a folder
+    bool folder; // record 1 is a folder
     std::function<void(Node&)> damage;
-    Ids journal;             // what the deleted-file scan takes
-    Ids advanced;            // what the advanced scan's fragment search takes
+    Ids journal; // what the deleted-file scan takes
+    Ids advanced; // what the advanced scan's fragment search takes
     const char* recordOneName = "beta";
 };
 
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalCopyRecords,
             kPassedOver},
         RecordCase{"NameOf300Units", false, [](Node& n) { B::put16(n.bytes, n.offsets[1] + 6, 300); }, kEnded,
             kPassedOver},
-        RecordCase{"NameLongerThanItsKey", false, [](Node& n) { B::put16(n.bytes, n.offsets[1] + 6, 40); },
-            kPassedOver, kPassedOver},
+        RecordCase{"NameLongerThanItsKey", false, [](Node& n) { B::put16(n.bytes, n.offsets[1] + 6, 40); }, kPassedOver,
+            kPassedOver},
         RecordCase{"OffsetInsideTheDescriptor", false, [](Node& n) { n.setEntry(1, 12); }, kEnded, kEnded},
         RecordCase{"OffsetPastTheRecords", false, [](Node& n) { n.setEntry(1, kNodeBytes - 8); }, kEnded, kEnded},
         RecordCase{"ParentZero", false, [](Node& n) { B::put32(n.bytes, n.offsets[1] + 2, 0); }, kEnded, kEnded},
