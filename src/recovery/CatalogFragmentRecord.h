@@ -26,6 +26,6 @@ public:
         CatalogLeafRecord& out);
 
 private:
-    static Verdict read(const BTNodeView& node, uint16_t index, const CatalogLeafRecord::Bounds& bounds,
-        bool journal, CatalogLeafRecord& out);
+    static Verdict read(const BTNodeView& node, uint16_t index, const CatalogLeafRecord::Bounds& bounds, bool journal,
+        CatalogLeafRecord& out);
 };

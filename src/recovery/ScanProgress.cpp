@@ -33,7 +33,8 @@ void ScanProgress::invalidateTimer()
 void ScanProgress::startBar(const std::string& status, uint64_t max)
 {
     send({{"Progress Status", status}, {"Progress Type", Value::integer(1)}, {"BarDoubleValue", Value::integer(0)}});
-    send({{"Progress Status", status}, {"BarMaxValue", Value::unsignedInteger(max)}, {"BarMinValue", Value::integer(0)}});
+    send({{"Progress Status", status}, {"BarMaxValue", Value::unsignedInteger(max)},
+        {"BarMinValue", Value::integer(0)}});
 }
 
 void ScanProgress::offerBar(DMedia& volume, std::string_view status, uint64_t value,

@@ -354,8 +354,9 @@ TEST_P(JournalExtents, GiveTheDeletedFileAllItsExtents)
 
     auto image = mounted(v.image, 512);
     ASSERT_TRUE(image->scanDeleted());
-    if (const NewDir* file = expectWhole(*image, "d.bin", v.layout.entries[d], data))
+    if (const NewDir* file = expectWhole(*image, "d.bin", v.layout.entries[d], data)) {
         EXPECT_EQ(file->complete, c.complete ? 1 : 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, JournalExtents,

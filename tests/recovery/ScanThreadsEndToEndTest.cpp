@@ -178,8 +178,8 @@ TEST(ScanThreadsEndToEnd, JournaledVolumeDeletedFileScan)
     ScannedTree tree = scannedTree(v.dirRoot);
     for (auto& [p, e] : tree)
         e.extents.clear();
-    EXPECT_EQ(tree, (ScannedTree{{"Old", {.folder = true, .deleted = true}},
-                        {"Old/gone.bin", {.size = 9000, .deleted = true}}}));
+    EXPECT_EQ(tree,
+        (ScannedTree{{"Old", {.folder = true, .deleted = true}}, {"Old/gone.bin", {.size = 9000, .deleted = true}}}));
     EXPECT_EQ(v.treeScanMode, 1);
     EXPECT_TRUE(rig.endsWithTreeComplete());
 }
