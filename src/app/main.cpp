@@ -4,6 +4,7 @@
 #include "LaunchArguments.h"
 #include "MainWindow.h"
 #include "QtMainThreadDispatcher.h"
+#include "SigNode.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -18,6 +19,8 @@ int main(int argc, char* argv[])
 {
     // Before the toolkit takes its own options out of argv.
     autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
+    // The archive classes the program reads: the signature catalogue's.
+    SigNode::registerArchiveClass();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));

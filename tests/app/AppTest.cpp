@@ -1,6 +1,7 @@
 #include "AppTest.h"
 
 #include "AppGlobals.h"
+#include "OwnFolderOpener.h"
 #include "Strings.h"
 
 #include <QTest>
@@ -38,6 +39,8 @@ Kavro_Recovery_SoftwareAppDelegate::Environment AppTest::environment()
     env.alerts = &alerts;
     env.requestRules.rootUid = geteuid();
     env.requestRules.sessionExtension = "kvd";
+    env.catalogueOpener = ownFolderOpener();
+    env.beep = [this] { ++beeps; };
     return env;
 }
 
