@@ -59,6 +59,8 @@ void SigCatalogueScreen::reloadOutline(const std::function<void()>& change)
     }
     model_.reloadData(change);
     if (outline) {
+        // The placeholder's text is a message: it takes the whole row.
+        outline->setFirstColumnSpanned(0, QModelIndex(), model_.showsPlaceholder());
         for (const auto& category : expanded)
             if (QModelIndex row = model_.indexOf(category.get()); row.isValid())
                 outline->expand(row);
