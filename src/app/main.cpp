@@ -1,10 +1,10 @@
 #include "AppGlobals.h"
+#include "ArchivableClasses.h"
 #include "Artwork.h"
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
 #include "QtMainThreadDispatcher.h"
-#include "SigNode.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -19,8 +19,7 @@ int main(int argc, char* argv[])
 {
     // Before the toolkit takes its own options out of argv.
     autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
-    // The archive classes the program reads: the signature catalogue's.
-    SigNode::registerArchiveClass();
+    ArchivableClasses::registerAll();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));

@@ -1,6 +1,7 @@
 #include "AppTest.h"
 
 #include "AppGlobals.h"
+#include "FoldersAbove.h"
 #include "OwnFolderOpener.h"
 #include "Strings.h"
 
@@ -38,6 +39,7 @@ Kavro_Recovery_SoftwareAppDelegate::Environment AppTest::environment()
     env.clock = clock;
     env.alerts = &alerts;
     env.requestRules.rootUid = geteuid();
+    env.requestRules.folderCheck = trustingFoldersAbove(root.path(), geteuid());
     env.requestRules.sessionExtension = "kvd";
     env.catalogueOpener = ownFolderOpener();
     env.beep = [this] { ++beeps; };

@@ -72,6 +72,7 @@ class CameraSampleTest : public MediaSampleTest, public ::testing::WithParamInte
 
 TEST_P(CameraSampleTest, IsIdentifiedByEachProfile)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     const SampleCase& c = GetParam();
     analyseEach(c.file,
         {Row{CameraProfile::arw, c.arw}, Row{CameraProfile::sr2, c.sr2}, Row{CameraProfile::kdc, c.kdc},
