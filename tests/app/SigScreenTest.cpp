@@ -358,6 +358,11 @@ struct MarkRuleCase {
     bool thenUnmark; // unmarking it again changes nothing of "Images"
 };
 
+void PrintTo(const MarkRuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DocumentsMarkImages : public SigScreen, public ::testing::WithParamInterface<MarkRuleCase> {};
 
 TEST_P(DocumentsMarkImages, ThroughTheModel)
