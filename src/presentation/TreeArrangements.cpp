@@ -23,6 +23,19 @@ std::optional<Arrangement> TreeArrangements::arrangementFor(Sender sender, std::
     return Arrangement{.fileTypes = fileTypes, .deletedOnly = otherTitle == kShowAll};
 }
 
+std::string_view TreeArrangements::flippedTitle(std::string_view title)
+{
+    if (title == kFileTypesView)
+        return kDataView;
+    if (title == kDataView)
+        return kFileTypesView;
+    if (title == kShowDeleted)
+        return kShowAll;
+    if (title == kShowAll)
+        return kShowDeleted;
+    return title;
+}
+
 TreeArrangements::TreeArrangements() = default;
 
 TreeArrangements::~TreeArrangements()

@@ -39,6 +39,8 @@ public:
     // button's) asks for; none for any other combination.
     static std::optional<Arrangement> arrangementFor(Sender sender, std::string_view senderTitle,
         std::string_view otherTitle);
+    // The title a button shows once its click has been carried out: the other of its pair.
+    static std::string_view flippedTitle(std::string_view title);
 
     TreeArrangements();
     ~TreeArrangements();

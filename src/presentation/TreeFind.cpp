@@ -47,8 +47,8 @@ struct TreeFind::Run {
     }
 };
 
-TreeFind::TreeFind(TreeReaders& readers, Post post, Events events)
-    : readers_(readers), post_(std::move(post)), events_(std::move(events)), self_(std::make_shared<TreeFind*>(this))
+TreeFind::TreeFind(TreeReaders readers, Post post, Events events)
+    : readers_(std::move(readers)), post_(std::move(post)), events_(std::move(events)), self_(std::make_shared<TreeFind*>(this))
 {
 }
 
@@ -156,8 +156,8 @@ void TreeFind::findThreadSel(std::shared_ptr<Run> run, std::shared_ptr<Run> prev
     // A walk that was stopped leaves no matches: the tree it read may be changing.
     if (run->stopped())
         found.clear();
-    run->reader.end();
     run->keepAlive.reset();
+    run->reader.end();
     run->markEnded();
     post([run, current, found = std::move(found)]() mutable {
         TreeFind* find = current(run);

@@ -27,7 +27,7 @@ public:
         std::function<void()> complete;
     };
 
-    TreeFind(TreeReaders& readers, Post post, Events events);
+    TreeFind(TreeReaders readers, Post post, Events events);
     ~TreeFind();
     TreeFind(const TreeFind&) = delete;
     TreeFind& operator=(const TreeFind&) = delete;
@@ -71,7 +71,7 @@ private:
     static void findThreadSel(std::shared_ptr<Run> run, std::shared_ptr<Run> previous, Post post);
     void resetSteps();
 
-    TreeReaders& readers_;
+    TreeReaders readers_;
     Post post_;
     Events events_;
     std::vector<NewDir*> findArray_;

@@ -67,8 +67,6 @@ void TreeReaders::Reader::end()
 
 TreeReaders::TreeReaders() : state_(std::make_shared<State>()) {}
 
-TreeReaders::~TreeReaders() = default;
-
 TreeReaders::Reader TreeReaders::enter(std::function<void()> stop)
 {
     auto entry = std::make_shared<Entry>();

@@ -11,7 +11,8 @@
 // reader reads it: the changing worker asks every reader to stop and waits until all have
 // ended. Readers register on the main thread while the tree is shown, before their worker
 // starts; a change begins by taking the tree off the screen on the main thread, so no reader
-// can join once it has begun. Thread-safe; a registration outlives this object safely.
+// can join once it has begun. Thread-safe. A copy is a handle to the same readers, which a
+// worker may keep after the owner has gone.
 class TreeReaders {
     struct State;
     struct Entry;
@@ -42,9 +43,6 @@ public:
     };
 
     TreeReaders();
-    ~TreeReaders();
-    TreeReaders(const TreeReaders&) = delete;
-    TreeReaders& operator=(const TreeReaders&) = delete;
 
     // A reader joins. stop, when given, is called once (on the thread that asks readers to
     // stop, possibly the main thread) to wake a reader that waits on something else; it must
