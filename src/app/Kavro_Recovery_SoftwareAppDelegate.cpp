@@ -39,6 +39,7 @@
 #include "ScreenIdentifiers.h"
 #include "SharedPictures.h"
 #include "SheetCommand.h"
+#include "SigCatalogueFind.h"
 #include "SignaturesScreen.h"
 #include "SizeText.h"
 #include "StartThread.h"
@@ -494,6 +495,7 @@ void Controller::openSupportPage()
 void Controller::setWindow(MainWindow* window)
 {
     tables_.reset();
+    catalogueFind_.reset();
     window_ = window;
     ownAlerts_.reset(); // message boxes stand over the new window
     if (!window)
@@ -518,6 +520,7 @@ void Controller::setWindow(MainWindow* window)
     QObject::connect(window->supportAction, &QAction::triggered, window, run(&Controller::openSupportPage));
     QObject::connect(window->aboutAction, &QAction::triggered, window, run(&Controller::displayAboutPanel));
     tables_ = std::make_unique<DriveTables>(*window);
+    catalogueFind_ = std::make_unique<SigCatalogueFind>(*window->signaturesScreen(), SigCatalogueFind::Hooks{});
     connectNavigation();
     connectTreeScreen();
     awakeFromNib();
@@ -1180,8 +1183,20 @@ void Controller::save(std::function<void()> whenDone)
 
 // STAND-IN: empties the catalogue and its outline once the catalogue is loaded.
 void Controller::dropLoadedCatalogue() {}
-void Controller::findFileTypes() {}
-void Controller::stepperFTClicked() {}
+
+// STAND-IN as to the catalogue: once the signature screen shows one, its catalogue is searched
+// and the hooks reach its outline and counts; until then there is nothing to find.
+void Controller::findFileTypes()
+{
+    if (catalogueFind_)
+        catalogueFind_->findFileTypes({});
+}
+
+void Controller::stepperFTClicked()
+{
+    if (catalogueFind_)
+        catalogueFind_->stepperFTClicked();
+}
 void Controller::preview() {}
 
 

@@ -39,6 +39,7 @@ class QStackedWidget;
 class QTableView;
 class QWidget;
 class RequestFileWatcher;
+class SigCatalogueFind;
 class TickClock;
 class TreeArrangements;
 class TreeFind;
@@ -262,6 +263,8 @@ public:
 
     // The find in the tree on screen and the steps through its matches (see TreeFind).
     TreeFind& treeFind() const { return *treeFind_; }
+    // The find in the signature catalogue; null without a window.
+    SigCatalogueFind* catalogueFind() const { return catalogueFind_.get(); }
     void findThreadComplete();
     void findNext();
     void findPrev();
@@ -414,6 +417,7 @@ private:
     TreeReaders treeReaders_;
     std::unique_ptr<TreeFind> treeFind_;
     int treeWorks_ = 0; // main thread
+    std::unique_ptr<SigCatalogueFind> catalogueFind_;
     std::unique_ptr<TreeOutlineModel> outlineModel_;
     std::unique_ptr<OutlineCell> outlineCell_;
     std::unique_ptr<OutlineImageCell> outlineImageCell_;
