@@ -1157,11 +1157,12 @@ void Controller::markAllFound(bool value)
     const std::vector<NewDir*>& matches = treeFind_->findArray();
     if (matches.empty() || !marksMayChange())
         return;
-    for (NewDir* node : matches) {
+    for (NewDir* node : matches)
         CheckController(node, value ? 1 : 0).run();
-        if (node->viewHelper)
-            marksChanged(node->viewHelper);
-    }
+    // One report for all of them: each reported row costs the view a search of the rows it
+    // lays out, and a find may have matched a million. The view reads the marks as it paints.
+    if (NewDir* shown = shownRoot(); shown && shown->viewHelper)
+        marksChanged(shown->viewHelper);
     if (window_) {
         window_->treeScreen()->markAllButton->setEnabled(!value);
         window_->treeScreen()->unmarkAllButton->setEnabled(value);
