@@ -117,8 +117,8 @@ Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
 
 Controller::~Kavro_Recovery_SoftwareAppDelegate()
 {
-    if (appController == this)
-        appController = nullptr;
+    ControllerServices* self = this;
+    appController.compare_exchange_strong(self, nullptr);
 }
 
 std::function<void()> Controller::later(std::function<void(Controller&)> fn)
