@@ -34,6 +34,7 @@
 #include "SheetCommand.h"
 #include "SignaturesScreen.h"
 #include "SizeText.h"
+#include "SnapshotPairFiles.h"
 #include "StartThread.h"
 #include "Strings.h"
 #include "TextFieldCommand.h"
@@ -179,10 +180,16 @@ void Controller::invalidateTimer()
     tick_->invalidate();
 }
 
-// STAND-IN: the snapshot writer takes over here; until then a raw scan runs without one.
-void Controller::rawScanStarted(const std::string&) {}
-// STAND-IN: deletes the snapshot pair once the snapshot writer exists.
-void Controller::rawScanCompleted() {}
+// STAND-IN: the snapshot writer takes over here; until then the loop appends to an empty pair.
+void Controller::rawScanStarted(const std::string&)
+{
+    SnapshotPairFiles::makeEmpty(env_.paths, env_.requestRules.rootUid);
+}
+
+void Controller::rawScanCompleted()
+{
+    SnapshotPairFiles::remove(env_.paths, env_.requestRules.rootUid);
+}
 // STAND-IN: goes back to the partition or found-volume list once those screens exist.
 void Controller::destroyVolumeAndBackToPartList() {}
 // STAND-IN: closes the preview window once there is one.
