@@ -25,7 +25,7 @@ void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const c
         return;
     frame.setChunkBytes(chunkBytes_);
     frame.setUp();
-    PhotoMethodTest photo(volume, area, snapshot, maker_, x3fKind_);
+    PhotoMethodCheck photo(volume, area, snapshot, maker_, x3fKind_);
     photo.prepare();
     frame.run(position, photo);
     photo.finish();

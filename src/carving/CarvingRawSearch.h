@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhotoMethodTest.h"
+#include "PhotoMethodCheck.h"
 #include "RawSearch.h"
 
 #include <cstdint>
@@ -30,8 +30,8 @@ public:
 
     // Tests: the validators the photo method makes, the X3F validator's report, and the
     // most a window read takes at once.
-    void setValidatorMaker(PhotoMethodTest::Maker maker) { maker_ = std::move(maker); }
-    void setX3fKind(PhotoMethodTest::X3fKind kind) { x3fKind_ = std::move(kind); }
+    void setValidatorMaker(PhotoMethodCheck::Maker maker) { maker_ = std::move(maker); }
+    void setX3fKind(PhotoMethodCheck::X3fKind kind) { x3fKind_ = std::move(kind); }
     void setChunkBytes(uint64_t bytes) { chunkBytes_ = bytes; }
 
 private:
@@ -40,7 +40,7 @@ private:
     static void notYet(const char* loop);
 
     SnapshotFiles snapshot_;
-    PhotoMethodTest::Maker maker_;
-    PhotoMethodTest::X3fKind x3fKind_;
+    PhotoMethodCheck::Maker maker_;
+    PhotoMethodCheck::X3fKind x3fKind_;
     uint64_t chunkBytes_ = CarvingWindows::kChunkBytes;
 };

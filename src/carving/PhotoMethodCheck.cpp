@@ -1,4 +1,4 @@
-#include "PhotoMethodTest.h"
+#include "PhotoMethodCheck.h"
 
 #include "FileCheck.h"
 #include "Format.h"
@@ -42,15 +42,18 @@ std::string x3fValidatorKind(const FileCheck& check)
 
 } // namespace
 
-PhotoMethodTest::PhotoMethodTest(Volume& volume, CarvingArea area, SnapshotPair& snapshot, Maker maker, X3fKind kind)
+PhotoMethodCheck::PhotoMethodCheck(Volume& volume, CarvingArea area, SnapshotPair& snapshot, Maker maker, X3fKind kind)
     : v_(volume), area_(area), snapshot_(snapshot), maker_(maker ? std::move(maker) : Maker(registryValidator)),
       x3fKind_(kind ? std::move(kind) : X3fKind(x3fValidatorKind)), context_(volume.u32BytesInSectorForScanClasses)
 {
 }
 
-PhotoMethodTest::~PhotoMethodTest() = default;
+PhotoMethodCheck::~PhotoMethodCheck()
+{
+    finish();
+}
 
-NewDir* PhotoMethodTest::typeFolder(std::string_view name, std::string_view extension)
+NewDir* PhotoMethodCheck::typeFolder(std::string_view name, std::string_view extension, NewDir* Volume::*field)
 {
     NewDir* root = v_.dirRoot;
     const std::u16string wanted = Utf16::fromUtf8(name);
@@ -63,10 +66,11 @@ NewDir* PhotoMethodTest::typeFolder(std::string_view name, std::string_view exte
     }
     auto* folder = new NewDir{};
     PhotoResultNodes::createSignatureSearchFolderNode(v_, folder, name, extension.empty() ? "" : "." + std::string(extension));
+    made_.emplace_back(folder, field);
     return folder;
 }
 
-void PhotoMethodTest::prepare()
+void PhotoMethodCheck::prepare()
 {
     v_.srfFileSelectionFlag = false;
     for (const auto& row : PhotoTypeFolders::rows())
@@ -83,6 +87,7 @@ void PhotoMethodTest::prepare()
 
     list_ = std::make_unique<CheckerList>(context_);
     folders_.clear();
+    made_.clear();
     bool previews = false;
     for (const auto& row : PhotoTypeFolders::rows()) {
         if (v_.*row.selectionFlag) {
@@ -91,20 +96,20 @@ void PhotoMethodTest::prepare()
             else
                 SystemLog::log(format("Signature search: no validator for %@ yet; its files are not searched for",
                     std::string(row.className)));
-            NewDir* folder = typeFolder(row.folderName, row.extension);
+            NewDir* folder = typeFolder(row.folderName, row.extension, row.folder);
             v_.*row.folder = folder;
             folders_[std::string(ValidatorRegistry::find(row.className)->parentKey)] = folder;
             previews = previews || row.reportsPreview;
         }
         if (row.className == "CrwFileCheck" && previews)
-            v_.dirRawJpg = typeFolder(PhotoTypeFolders::kRawJpgFolderName, "");
+            v_.dirRawJpg = typeFolder(PhotoTypeFolders::kRawJpgFolderName, "", &Volume::dirRawJpg);
     }
 
     v_.btreeSigArray = Array::make();
     SignatureGroups::add(others, *v_.btreeSigArray);
 }
 
-uint64_t PhotoMethodTest::sizeWithinArea(uint64_t size, uint64_t sector) const
+uint64_t PhotoMethodCheck::sizeWithinArea(uint64_t size, uint64_t sector) const
 {
     const uint64_t bytesPerSector = v_.u32BytesInSector;
     const uint64_t end = area_.endSector();
@@ -112,7 +117,7 @@ uint64_t PhotoMethodTest::sizeWithinArea(uint64_t size, uint64_t sector) const
     return std::min(size, sectors * bytesPerSector);
 }
 
-RawSearchFrame::Step PhotoMethodTest::test(const RawSearchFrame::Unit& unit)
+RawSearchFrame::Step PhotoMethodCheck::test(const RawSearchFrame::Unit& unit)
 {
     CheckerList::Outcome outcome = list_->test(FileHeader(unit.bytes.data(), kFileHeaderBytes), unit.sector);
     uint64_t size = 0;
@@ -150,8 +155,15 @@ RawSearchFrame::Step PhotoMethodTest::test(const RawSearchFrame::Unit& unit)
     return {std::max<uint64_t>(1, (sectors + area_.sectorsPerUnit - 1) / area_.sectorsPerUnit)};
 }
 
-void PhotoMethodTest::finish()
+void PhotoMethodCheck::finish()
 {
     list_.reset();
     folders_.clear();
+    for (auto [folder, field] : made_)
+        if (folder->childrenArrayCount == 0) {
+            if (v_.*field == folder)
+                v_.*field = nullptr;
+            NewDirStore::freeNDir(folder);
+        }
+    made_.clear();
 }
