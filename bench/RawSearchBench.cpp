@@ -27,6 +27,8 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,11 +46,28 @@ struct Planted {
 };
 
 std::map<std::string, double> gSeconds;
+// Processor seconds, all threads (PhotoRec's as a child process): on a machine shared with
+// other work the wall times also measure how much of a processor each run was given.
+std::map<std::string, double> gCpu;
 std::map<std::string, size_t> gFound;
 
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double processCpu()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double childrenCpu()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 uint64_t nextRandom(uint64_t& state)
@@ -70,9 +89,12 @@ public:
     const std::string& path() const { return path_; }
     const fs::path& folder() const { return folder_; }
     const std::vector<Planted>& planted() const { return planted_; }
-    // The image's pages leave the page cache, so the next pass reads the disk.
+    // The image's pages leave the page cache, so the next pass reads the disk (unless
+    // VYN_BENCH_WARM is set: then every pass reads the page cache).
     void dropCache() const
     {
+        if (std::getenv("VYN_BENCH_WARM"))
+            return;
         int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             ::fdatasync(fd);
@@ -142,6 +164,7 @@ void BM_PlainSequentialRead(benchmark::State& state)
     for (auto _ : state) {
         image.dropCache();
         auto start = std::chrono::steady_clock::now();
+        const double cpu = processCpu();
         int fd = ::open(image.path().c_str(), O_RDONLY | O_CLOEXEC);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         uint64_t total = 0;
@@ -149,6 +172,7 @@ void BM_PlainSequentialRead(benchmark::State& state)
             total += uint64_t(n);
         ::close(fd);
         benchmark::DoNotOptimize(total);
+        gCpu["plain read"] = processCpu() - cpu;
         report(state, "plain read", seconds(start));
     }
 }
@@ -210,12 +234,16 @@ void BM_WholeDiskPhotoSearch(benchmark::State& state)
         for (const char* ext : {"jpg", "png", "gif", "bmp", "psd"})
             v->sigArray->addObject(Value(photoType(ext)));
         CarvingRawSearch search({data, info});
+        if (const char* kib = std::getenv("VYN_BENCH_CHUNK_KIB"))
+            search.setChunkBytes(uint64_t(std::atoi(kib)) << 10);
         image.dropCache();
         auto start = std::chrono::steady_clock::now();
+        const double cpu = processCpu();
         {
             DeviceReadSession session(v->cPath); // the scan thread's
             search.signatureSearchDiskPhotoMethodStartAt(*v, 0);
         }
+        gCpu["photo search"] = processCpu() - cpu;
         report(state, "photo search", seconds(start));
         gFound["photo search"] = foundWhole(*v, image);
         state.counters["files"] = double(v->fileCount);
@@ -256,9 +284,11 @@ void BM_PhotoRec(benchmark::State& state)
         fs::create_directories(out);
         image.dropCache();
         auto start = std::chrono::steady_clock::now();
+        const double cpu = childrenCpu();
         auto r = ExternalTool::run({"photorec", "/log", "/d", (out / "recup").string(), "/cmd", image.path(),
             "fileopt,everything,enable,wholespace,search"});
         double elapsed = seconds(start);
+        gCpu["photorec"] = childrenCpu() - cpu;
         if (!r.ok())
             state.SkipWithError(("photorec failed: " + r.err).c_str());
         report(state, "photorec", elapsed);
@@ -285,8 +315,8 @@ int main(int argc, char** argv)
         if (!gSeconds.count(name))
             continue;
         double s = gSeconds[name];
-        std::printf("%-13s %8.3f s %8.1f MB/s  %.2f of the plain read", name, s, double(kImageBytes) / 1e6 / s,
-            read > 0 ? read / s : 0.0);
+        std::printf("%-13s %7.3f s %7.1f MB/s  %.2f of the plain read  (processor %.3f s)", name, s,
+            double(kImageBytes) / 1e6 / s, read > 0 ? read / s : 0.0, gCpu[name]);
         if (gFound.count(name))
             std::printf("  %zu of %zu planted files found with their bytes", gFound[name], image.planted().size());
         std::printf("\n");

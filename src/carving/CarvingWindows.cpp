@@ -13,10 +13,14 @@ CarvingWindows::CarvingWindows(const DMedia& media, CarvingArea area, uint64_t c
       windowsPerChunk_(std::max<uint64_t>(1, windowBytes_ ? chunkBytes / windowBytes_ : 1)),
       buffer_(size_t(windowsPerChunk_ * windowBytes_ + slackSectors_ * media.u32BytesInSector))
 {
+    readAhead_ = std::make_unique<ChunkReadAhead>(
+        buffer_.size(), kChunksAhead, [this](ChunkReadAhead::Chunk& chunk) { readAhead(chunk); },
+        [this](uint64_t position, uint64_t end) { return chunkUnitsFor(position, end); });
 }
 
 CarvingWindows::~CarvingWindows()
 {
+    readAhead_.reset();
     session_.serveFrom(0, {});
 }
 
@@ -60,13 +64,35 @@ bool CarvingWindows::readChunk(uint64_t position, uint64_t end)
     uint64_t units = chunkUnitsFor(position, end);
     uint64_t sector = area_.sectorOf(position);
     uint64_t sectorsRead = 0;
-    if (!readClipped(sector, units * area_.sectorsPerUnit + slackSectors_, buffer_, sectorsRead))
+    if (!readAhead_->take(position, end, buffer_, sectorsRead)
+        && !readClipped(sector, units * area_.sectorsPerUnit + slackSectors_, buffer_, sectorsRead))
         return false;
     chunkStart_ = position;
     chunkUnits_ = units;
     session_.serveFrom(sector * media_.u32BytesInSector,
         std::span<const uint8_t>(buffer_).first(size_t(sectorsRead * media_.u32BytesInSector)));
     return true;
+}
+
+uint64_t CarvingWindows::sectorsWithin(uint64_t sector, uint64_t sectors) const
+{
+    const uint64_t areaEnd = area_.endSector();
+    return sector < areaEnd ? std::min(sectors, areaEnd - sector) : 0;
+}
+
+void CarvingWindows::readAhead(ChunkReadAhead::Chunk& chunk) const
+{
+    const uint64_t bytesPerSector = media_.u32BytesInSector;
+    const uint64_t sector = area_.sectorOf(chunk.position);
+    const uint64_t sectors = sectorsWithin(sector, chunk.units * area_.sectorsPerUnit + slackSectors_);
+    const size_t bytes = size_t(sectors * bytesPerSector);
+    std::memset(chunk.bytes.data() + bytes, 0, chunk.bytes.size() - bytes);
+    DeviceReadOutcome out = session_.readAhead(sector * bytesPerSector, std::span<uint8_t>(chunk.bytes).first(bytes));
+    // A short read is the device's end, zero-filled as DeviceReads fills it.
+    if (out.ok && out.bytesRead < bytes)
+        std::memset(chunk.bytes.data() + out.bytesRead, 0, bytes - size_t(out.bytesRead));
+    chunk.sectorsRead = sectors;
+    chunk.ok = out.ok;
 }
 
 CarvingWindows::Window CarvingWindows::readAlone(uint64_t position)
@@ -97,8 +123,7 @@ CarvingWindows::Read CarvingWindows::failure() const
 bool CarvingWindows::readClipped(uint64_t sector, uint64_t sectors, std::span<uint8_t> into, uint64_t& sectorsRead)
 {
     const uint64_t bytesPerSector = media_.u32BytesInSector;
-    const uint64_t areaEnd = area_.endSector();
-    sectorsRead = sector < areaEnd ? std::min(sectors, areaEnd - sector) : 0;
+    sectorsRead = sectorsWithin(sector, sectors);
     std::memset(into.data() + sectorsRead * bytesPerSector, 0, into.size() - size_t(sectorsRead * bytesPerSector));
     return sectorsRead == 0 || media_.readSector(sector, int(sectorsRead), into.first(size_t(sectorsRead * bytesPerSector)));
 }

@@ -85,3 +85,12 @@ void DeviceReadSession::serveFrom(uint64_t offset, std::span<const uint8_t> byte
     keptOffset_ = offset;
     kept_ = bytes;
 }
+
+DeviceReadOutcome DeviceReadSession::readAhead(uint64_t offset, std::span<uint8_t> into) const
+{
+    if (joined_)
+        return joined_->readAhead(offset, into);
+    if (!handle_)
+        return {.opened = false, .ok = false, .error = openError_, .bytesRead = 0};
+    return handle_->read(offset, into);
+}

@@ -44,6 +44,10 @@ public:
     // not read it again. The caller keeps the bytes alive and unchanged; an empty span ends
     // it. Reads that reach outside them go to the device as before.
     void serveFrom(uint64_t offset, std::span<const uint8_t> bytes);
+    // A read of the held device alone, for a helper of the session's thread that reads ahead
+    // while the thread works: no kept bytes, none of DeviceReads' rules. Any thread, while the
+    // session lives; a failure is for the session's thread to read again by the rules.
+    DeviceReadOutcome readAhead(uint64_t offset, std::span<uint8_t> into) const;
 
 private:
     static DeviceReadSession* innermostOf(const std::string& path);
