@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <numeric>
+#include <sys/stat.h>
 
 namespace {
 
@@ -148,6 +150,30 @@ INSTANTIATE_TEST_SUITE_P(Frame, Jumps,
         JumpCase{"PastTheEndOfTheArea", 190, {1000}, run(0, 191)},
         JumpCase{"OneUnitIsTheNextUnit", 7, {1}, run(0, 200)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RawSearchFrameTest, JumpsPastTheChunksReadAheadStartReadingAtTheTarget)
+{
+    makeDisk(20000);
+    units.jumps[100] = {5000};
+    units.jumps[5200] = {9000};
+    search(0, 3 * 40 * 512);
+    EXPECT_EQ(units.units, run(0, 101) + run(5100, 5201) + run(14200, 20000));
+    const auto& disk = rig->device().bytes(CarvingRig::kDisk);
+    for (size_t u = 0; u < units.units.size(); ++u)
+        ASSERT_EQ(units.firstBytes[u], disk[units.units[u] * 512]) << "unit " << units.units[u];
+}
+
+TEST_F(RawSearchFrameTest, ASnapshotFileThatCannotBeWrittenLeavesTheSearchGoing)
+{
+    makeDisk(30000);
+    std::filesystem::remove(rig->positionFile());
+    ::mkfifo(rig->positionFile().c_str(), 0600); // would hold an open for writing
+    LogCapture log;
+    search();
+    EXPECT_EQ(units.units.size(), 30000u);
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_NE(log.lines()[0].find("cannot be written"), std::string::npos);
+}
 
 TEST_F(RawSearchFrameTest, TheLastWindowIsTestedWholeButNotPastTheArea)
 {
