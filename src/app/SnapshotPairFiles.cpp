@@ -29,9 +29,9 @@ bool makeIn(const TrustedFolder& folder, const std::string& path)
 
 } // namespace
 
-bool SnapshotPairFiles::makeEmpty(const AppPaths& paths, uid_t rootUid)
+bool SnapshotPairFiles::makeEmpty(const AppPaths& paths, const RequestFiles::Rules& rules)
 {
-    TrustedFolder folder(paths.executableFolder, rootUid);
+    TrustedFolder folder = rules.trustedFolder(paths.executableFolder);
     if (!folder.trusted()) {
         SystemLog::log(format("The snapshot folder %@ is not trusted; the search runs without a snapshot",
             paths.executableFolder));
@@ -41,9 +41,9 @@ bool SnapshotPairFiles::makeEmpty(const AppPaths& paths, uid_t rootUid)
     return makeIn(folder, paths.snapshotInfoFile()) && data;
 }
 
-void SnapshotPairFiles::remove(const AppPaths& paths, uid_t rootUid)
+void SnapshotPairFiles::remove(const AppPaths& paths, const RequestFiles::Rules& rules)
 {
-    TrustedFolder folder(paths.executableFolder, rootUid);
+    TrustedFolder folder = rules.trustedFolder(paths.executableFolder);
     folder.remove(Strings::lastPathComponent(paths.snapshotDataFile()).c_str());
     folder.remove(Strings::lastPathComponent(paths.snapshotInfoFile()).c_str());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
+#include "RequestFiles.h"
 
 class AppPaths;
 
@@ -10,6 +10,6 @@ class AppPaths;
 class SnapshotPairFiles {
 public:
     // Deletes whatever stands under the two names and makes both files anew, empty (0600).
-    static bool makeEmpty(const AppPaths& paths, uid_t rootUid);
-    static void remove(const AppPaths& paths, uid_t rootUid);
+    static bool makeEmpty(const AppPaths& paths, const RequestFiles::Rules& rules);
+    static void remove(const AppPaths& paths, const RequestFiles::Rules& rules);
 };

@@ -1,5 +1,6 @@
 #include "AppGlobals.h"
 #include "AppPaths.h"
+#include "ArchivableClasses.h"
 #include "Artwork.h"
 #include "CarvingRawSearch.h"
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
 {
     // Before the toolkit takes its own options out of argv.
     autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
+    ArchivableClasses::registerAll();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));

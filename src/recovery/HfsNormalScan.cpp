@@ -46,13 +46,7 @@ private:
 
 } // namespace
 
-HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume)
-{
-    const uint64_t bps = v_.u32BytesInSector;
-    bounds_.volumeBytes = v_.sizeInSect * bps;
-    bounds_.blockBytes = v_.blockSize > 0 ? uint64_t(v_.blockSize) * bps : 0;
-    bounds_.sectorBytes = v_.u32BytesInSector;
-}
+HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume), bounds_(CatalogLeafRecord::boundsOf(volume)) {}
 
 bool HfsNormalScan::makeTree()
 {
@@ -168,12 +162,10 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
 
 NewDirStore::OwnedTree HfsNormalScan::makeFolder(const CatalogLeafRecord& record, NewDir* parent)
 {
-    const HFSPlusCatalogFolder_& f = record.folder;
-    NewDirStore::OwnedTree node(ScanTreeNodes::newFolder(v_, f.folderID, record.key.parentID, record.name));
-    node->createDate = f.createDate;
-    node->modDate = f.contentModDate;
-    if (f.folderID > v_.maxFileID)
-        v_.maxFileID = f.folderID;
+    NewDirStore::OwnedTree node = ScanTreeNodes::newEntry(v_, record);
+    node->btree = v_.btree.get();
+    if (node->fileID > v_.maxFileID)
+        v_.maxFileID = node->fileID;
     if (parent) {
         NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(parent)), node.get());
         node->pndirPointer = parent;
@@ -201,18 +193,8 @@ NewDirStore::OwnedTree HfsNormalScan::makeFile(const CatalogLeafRecord& record, 
     if (blocks != totalBlocks)
         return nullptr;
 
-    NewDirStore::OwnedTree node(new NewDir{});
-    node->fileType = kNewDirFile;
-    node->fileID = f.fileID;
-    node->parentID = record.key.parentID;
-    node->createDate = f.createDate;
-    node->modDate = f.contentModDate;
-    node->fileSize = f.dataFork.logicalSize;
-    node->sectorsPerBlock = uint32_t(v_.blockSize);
-    node->fileCount = 1;
-    node->blocksStartsAtSector = uint32_t(v_.blocksStartsAtSector);
+    NewDirStore::OwnedTree node = ScanTreeNodes::newEntry(v_, record);
     node->pndirPointer = parent;
-    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
     for (const HFSPlusExtentDescriptor_& d : listed)
         NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());
     for (const Extent& e : more.extents)

@@ -11,8 +11,3 @@ void Volume::searchCatFragsForDeletedFiles() {}
 void Volume::searchJournalForExtraExtents() {}
 
 void Volume::rearrangeExtsFound(NewDir*) {}
-
-bool Volume::makeAdvTree()
-{
-    return true;
-}

@@ -1,6 +1,7 @@
 #include "ScanThreads.h"
 
 #include "AlertRequest.h"
+#include "CatalogFragmentSearch.h"
 #include "CatalogNodeSearch.h"
 #include "ControllerServices.h"
 #include "HfsReadResult.h"
@@ -227,7 +228,8 @@ bool ScanThreads::treeScanOfHfs(bool advanced)
     if (found)
         steps_("getCatalogExtFromVIB", [&] { v_.getCatalogExtFromVIB(); });
     if (advanced) {
-        v_.blockSize = 8;
+        // 4096 bytes, whatever the sector size.
+        v_.blockSize = CatalogFragmentSearch::fallbackSectors(v_.u32BytesInSector);
         awake("makeAdvTree", [&] { v_.makeAdvTree(); });
         return true;
     }

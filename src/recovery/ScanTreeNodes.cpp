@@ -1,6 +1,7 @@
 #include "ScanTreeNodes.h"
 
 #include "BTreeTableClass.h"
+#include "CatalogLeafRecord.h"
 #include "HFSPlusCatalogKey_.h"
 #include "NewDirStore.h"
 #include "Volume.h"
@@ -15,6 +16,29 @@ NewDir* ScanTreeNodes::newFolder(const Volume& volume, uint32_t fileID, uint32_t
     folder->blocksStartsAtSector = uint32_t(volume.blocksStartsAtSector);
     NewDirStore::setFileName(name, folder);
     return folder;
+}
+
+NewDirStore::OwnedTree ScanTreeNodes::newEntry(const Volume& volume, const CatalogLeafRecord& record)
+{
+    NewDirStore::OwnedTree node(new NewDir{});
+    node->parentID = record.key.parentID;
+    node->blocksStartsAtSector = uint32_t(volume.blocksStartsAtSector);
+    if (record.isFolder) {
+        node->fileType = kNewDirFolder;
+        node->fileID = record.folder.folderID;
+        node->createDate = record.folder.createDate;
+        node->modDate = record.folder.contentModDate;
+    } else {
+        node->fileType = kNewDirFile;
+        node->fileID = record.file.fileID;
+        node->createDate = record.file.createDate;
+        node->modDate = record.file.contentModDate;
+        node->fileSize = record.file.dataFork.logicalSize;
+        node->sectorsPerBlock = uint32_t(volume.blockSize);
+        node->fileCount = 1;
+    }
+    NewDirStore::setFileName(std::u16string_view(record.name), node.get());
+    return node;
 }
 
 NewDir* ScanTreeNodes::makeRoot(Volume& volume)

@@ -1,10 +1,12 @@
 #include "Volume.h"
 
+#include "AdvancedTreeScan.h"
 #include "ArchiveClassRegistry.h"
 #include "BTreeTableClass.h"
 #include "BTreeTableClassOrph.h"
 #include "BTreeTableClassUInt32.h"
 #include "CancelScanning.h"
+#include "CatalogFragmentSearch.h"
 #include "CatalogNodeSearch.h"
 #include "CatalogNodes.h"
 #include "ControllerServices.h"
@@ -28,13 +30,6 @@
 #include "Utf16.h"
 
 namespace {
-
-const bool registered = [] {
-    ArchiveClassRegistry::registerClass("Volume", [](KeyedUnarchiver& coder) -> ObjectRef {
-        return Volume::initWithCoder(coder);
-    });
-    return true;
-}();
 
 std::string text(const Dict& record, const std::string& key)
 {
@@ -287,6 +282,11 @@ void Volume::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeInt32(static_cast<int32_t>(u32RootDirectorySectors), "u32RootDirectorySectors");
 }
 
+void Volume::registerArchiveClass()
+{
+    ArchiveClassRegistry::registerClass("Volume", [](KeyedUnarchiver& coder) -> ObjectRef { return initWithCoder(coder); });
+}
+
 std::shared_ptr<Volume> Volume::initWithCoder(KeyedUnarchiver& coder)
 {
     auto v = std::make_shared<Volume>();
@@ -537,6 +537,28 @@ void Volume::processOrphanAdvScanEntriesWithIncrement(bool increment, bool showV
 void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly)
 {
     OrphanEntries(*this).processOrphanAdvScanEntriesRun2WithIncrement(increment, showVolNameOnly);
+}
+
+bool Volume::makeAdvTree()
+{
+    DeviceReadSession session(cPath);
+    return AdvancedTreeScan(*this).makeAdvTree();
+}
+
+void Volume::searchCatFrags()
+{
+    DeviceReadSession session(cPath);
+    CatalogFragmentSearch(*this).searchCatFrags();
+}
+
+void Volume::processCatFrags(uint64_t sector)
+{
+    CatalogFragmentSearch(*this).processCatFrags(sector);
+}
+
+bool Volume::getIfUnusedSectorForCatalogNode(uint64_t sector)
+{
+    return CatalogFragmentSearch(*this).getIfUnusedSectorForCatalogNode(sector);
 }
 
 bool Volume::checkFATFileSystemHealthy()

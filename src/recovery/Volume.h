@@ -57,6 +57,8 @@ public:
     std::vector<std::string> classHierarchy() const override { return {"Volume", "DMedia", "NSObject"}; }
     void encodeWithCoder(KeyedArchiver& coder) const override;
     static std::shared_ptr<Volume> initWithCoder(KeyedUnarchiver& coder);
+    // Makes archives of Volume readable (see ArchivableClasses). Any thread.
+    static void registerArchiveClass();
     // A new, otherwise empty Volume with the description, settings and counters, its
     // volumeScanType included.
     std::shared_ptr<Volume> mutableCopyWithZone() const;
@@ -122,6 +124,12 @@ public:
     void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly);
+    // The advanced scan (AdvancedTreeScan, CatalogFragmentSearch), reading the volume through
+    // one DeviceReadSession; sectors are device sectors.
+    bool makeAdvTree();
+    void searchCatFrags();
+    void processCatFrags(uint64_t sector);
+    bool getIfUnusedSectorForCatalogNode(uint64_t sector);
 
     // FAT steps, on the scan thread (FatFileSystemRecovery, FatDirectoryWalk, FatTable). The
     // chain of a first cluster is the clusters that follow it and last its end value;
@@ -136,14 +144,12 @@ public:
     void get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray);
     std::optional<uint32_t> getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const;
 
-    // The HFS+ deleted-file scan with the journal's extra extents, and the advanced scan, on
-    // the scan thread.
+    // The HFS+ deleted-file scan with the journal's extra extents, on the scan thread.
     void startMakingTreeDeletedFileScan();
     void getJournalSizeAndStart();
     void searchCatFragsForDeletedFiles();
     void searchJournalForExtraExtents();
     void rearrangeExtsFound(NewDir* dir);
-    bool makeAdvTree();
 
     // The bodies of the scan threads (ScanThreads), with the raw search installed
     // (RawSearch::install); the controller runs one on a worker that holds the Volume

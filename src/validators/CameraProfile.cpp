@@ -85,6 +85,25 @@ CameraProfile kodakOrSony(TiffFamilyMember member, CameraProfile::TextReading mo
     return p;
 }
 
+// The PENTAX and DNG forms: the Make alone, 8 characters up to 0x9600000, and the fullest
+// Make names. (Their OLYMPUS name sets no raw mark, which changes nothing: a header that
+// it matches has no TIFF magic for the plain-TIFF test.) pef: the PENTAX rule keeps the
+// PEF flag, and a DNG tag answers no.
+CameraProfile pentaxOrDng(TiffFamilyMember member, bool pef)
+{
+    CameraProfile p;
+    p.member = member;
+    p.clearedAtStart = CanonCr2Found | CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound
+        | RawPanasonicFound | TiffFound | (pef ? TiffFlags(PentaxPefFound) : 0);
+    p.make = {true, kOffsetCap, 8, false, true};
+    p.makerRows = fullestMakerRows(Then::Continue);
+    p.pentax = {true, pef};
+    p.dngStopSets = PentaxDngFound;
+    p.dngStopAnswer = !pef;
+    p.answer = TiffFamily::foundFlag(member);
+    return finished(p);
+}
+
 } // namespace
 
 CameraProfile CameraProfile::arw()
@@ -163,4 +182,14 @@ CameraProfile CameraProfile::tiff()
     p.plainTiffAnswer = true;
     p.answer = TiffFound;
     return finished(p);
+}
+
+CameraProfile CameraProfile::pef()
+{
+    return pentaxOrDng(TiffFamilyMember::Pef, true);
+}
+
+CameraProfile CameraProfile::dng()
+{
+    return pentaxOrDng(TiffFamilyMember::Dng, false);
 }

@@ -108,4 +108,6 @@ struct CameraProfile {
     static CameraProfile k25();
     static CameraProfile dcr();
     static CameraProfile tiff();
+    static CameraProfile pef();
+    static CameraProfile dng();
 };

@@ -19,6 +19,9 @@ struct ScanContext {
     // The loop's clearing after every candidate sector, so that no analysis of one
     // candidate is taken for the next.
     void clearAfterCandidate();
+    // Points the RAW-JPG report at byte offset of the file that starts at sector (the flag
+    // and the size are the caller's).
+    void placeRawJpg(uint64_t sector, uint64_t offset);
 
     uint32_t u32BytesInSectorForScanClasses;
 

@@ -96,3 +96,13 @@ std::optional<std::string> TiffReader::bytes(uint64_t offset, size_t count)
     }
     return text;
 }
+
+std::optional<uint32_t> TiffReader::lastValue(
+    const Entry& e, uint32_t fewest, uint32_t most, std::optional<uint32_t> arrayCap)
+{
+    if (e.count < fewest || e.count > most)
+        return e.value;
+    if (arrayCap && e.value > *arrayCap)
+        return std::nullopt;
+    return u32(uint64_t(e.value) + 4 * (uint64_t(e.count) - 1));
+}

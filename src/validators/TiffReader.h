@@ -49,6 +49,11 @@ public:
     std::optional<uint32_t> nextDirectory(uint64_t directory, uint32_t count);
     // count raw bytes at offset (a Make or Model text, with whatever follows its end).
     std::optional<std::string> bytes(uint64_t offset, size_t count);
+    // The last of an entry's four-byte values (a strip array's last offset or byte count):
+    // the element at value offset + 4 × count − 4 when the count lies in fewest..most,
+    // else the value field. Fails on a failed read and on an array offset above arrayCap.
+    std::optional<uint32_t> lastValue(
+        const Entry& e, uint32_t fewest, uint32_t most, std::optional<uint32_t> arrayCap = std::nullopt);
 
     bool isLittleEndian() const { return littleEndian_; }
     ReadWindow& window() { return window_; }

@@ -1,6 +1,7 @@
 #include "AppTest.h"
 
 #include "AppGlobals.h"
+#include "FoldersAbove.h"
 #include "Strings.h"
 
 #include <QTest>
@@ -20,6 +21,9 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
+    // A loading reads the test's fake machine until it ends.
+    if (controller)
+        pumpUntil([&] { return !controller->drivesLoading(); });
     controller.reset();
     window.reset();
     clock->release();
@@ -34,6 +38,7 @@ Kavro_Recovery_SoftwareAppDelegate::Environment AppTest::environment()
     env.clock = clock;
     env.alerts = &alerts;
     env.requestRules.rootUid = geteuid();
+    env.requestRules.folderCheck = trustingFoldersAbove(root.path(), geteuid());
     env.requestRules.sessionExtension = "kvd";
     return env;
 }

@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,7 +43,8 @@ public:
             pid_ = -1;
             return;
         }
-        for (int i = 0; i < 200 && !std::filesystem::exists(socketPath_); ++i)
+        // The socket's file appears before the daemon listens on it: wait until it answers.
+        for (int i = 0; i < 200 && !accepts(); ++i)
             std::this_thread::sleep_for(25ms);
     }
     ~PrivateBus()
@@ -51,10 +54,24 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    bool running() const { return pid_ > 0 && std::filesystem::exists(socketPath_); }
+    bool running() const { return pid_ > 0 && accepts(); }
     const std::string& address() const { return address_; }
 
 private:
+    bool accepts() const
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socketPath_.size() >= sizeof address.sun_path)
+            return false;
+        socketPath_.copy(address.sun_path, socketPath_.size());
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool connected = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            close(fd);
+        return connected;
+    }
+
     TempDir dir_;
     std::string socketPath_;
     std::string address_;

@@ -2,6 +2,7 @@
 #include "OutlineCell.h"
 #include "OutlineCellValue.h"
 #include "OutlineImageCell.h"
+#include "Screenshots.h"
 #include "SharedPictures.h"
 #include "ShownTree.h"
 #include "SystemIcons.h"
@@ -15,9 +16,6 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <iostream>
 
 namespace {
 
@@ -152,13 +150,7 @@ protected:
         return image;
     }
 
-    static void keep(const QImage& image, const std::string& name)
-    {
-        std::filesystem::create_directories(VYN_ARTIFACT_DIR);
-        std::string path = std::string(VYN_ARTIFACT_DIR) + "/" + name;
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
-        std::cout << "cell picture: " << path << "\n";
-    }
+    static void keep(const QImage& image, const std::string& name) { keepImage(image, name); }
 
     static bool hasColour(const QImage& image, const QRect& area, bool (*test)(QColor))
     {

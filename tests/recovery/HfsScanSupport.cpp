@@ -1,6 +1,6 @@
 #include "HfsScanSupport.h"
 
-#include "BTreeTableClass.h"
+#include "CatalogFragmentSearch.h"
 #include "CatalogNodeSearch.h"
 #include "DevicePolicy.h"
 #include "NewDirStore.h"
@@ -18,10 +18,10 @@ void PrintTo(const ScannedEntry& e, std::ostream* os)
 }
 
 ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart,
-    const std::string& content)
+    const std::string& content, uint64_t volumeSectors)
     : device_(std::make_unique<InMemoryDevice>())
 {
-    const uint64_t sectors = image.size() / sectorSize - volumeStart;
+    const uint64_t sectors = volumeSectors ? volumeSectors : image.size() / sectorSize - volumeStart;
     device_->add(kDisk, std::move(image));
     makeVolume(kDisk, sectorSize, sectors, volumeStart, content);
 }
@@ -63,17 +63,45 @@ ScannedTree ScannedImage::tree() const
     return scannedTree(volume_->dirRoot);
 }
 
-bool runNormalScan(Volume& v)
+bool ScannedImage::scanAdvanced()
 {
-    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
-        return false;
+    return runAdvancedScan(*volume_);
+}
+
+namespace {
+
+void walkAndPlaceOrphans(Volume& v)
+{
     CatalogNodeSearch(v).runSearches();
     if (v.firstLeafNode && v.catNodeSize) {
         v.makeTree();
         if (v.orphEntriesTotal)
             v.processOrphanEntriesWithIncrement(false, false);
     }
+}
+
+} // namespace
+
+bool runNormalScan(Volume& v)
+{
+    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
+        return false;
+    walkAndPlaceOrphans(v);
     return true;
+}
+
+bool runAdvancedScan(Volume& v)
+{
+    v.advScanEntriesCanBePutIntoOrphanEntryArray = v.initializeVIB();
+    if (v.advScanEntriesCanBePutIntoOrphanEntryArray && v.checkCatalogAndExtentsFile() == HfsReadResult::Ok) {
+        walkAndPlaceOrphans(v);
+    } else {
+        if (v.advScanEntriesCanBePutIntoOrphanEntryArray)
+            v.getCatalogExtFromVIB();
+        v.blockSize = CatalogFragmentSearch::fallbackSectors(v.u32BytesInSector);
+    }
+    v.makeAdvTree();
+    return v.advScanEntriesCanBePutIntoOrphanEntryArray;
 }
 
 bool ScannedImage::scanFat()

@@ -30,9 +30,10 @@ class ScannedImage {
 public:
     static constexpr const char* kDisk = "/dev/rdisk7";
 
-    // An image held in memory.
+    // An image held in memory; the volume runs to the image's end unless volumeSectors is
+    // given.
     ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0,
-        const std::string& content = "Apple_HFS");
+        const std::string& content = "Apple_HFS", uint64_t volumeSectors = 0);
     // An image file, read through the real device reads (image files are accepted while the
     // object lives).
     ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content);
@@ -45,8 +46,9 @@ public:
     InMemoryDevice& device() { return *device_; }
     RecordingController& controller() { return controller_; }
 
-    // runNormalScan of the volume.
+    // runNormalScan, or runAdvancedScan, of the volume.
     bool scan();
+    bool scanAdvanced();
     // The FAT part of the FAT volume thread: Root, then startFATFileSystemRecovery.
     bool scanFat();
     // The normal scan's tree and the post-processing of the end of a scan.
@@ -70,6 +72,10 @@ private:
 // The normal tree scan of v as the tree scan thread runs it: the header checks, the node
 // search, the walk and the orphan pass. False when a header check failed.
 bool runNormalScan(Volume& v);
+// The advanced tree scan of v as the tree scan thread runs it: the normal scan when the
+// headers are sound, else the catalog extents from the volume header (when one was found)
+// and the fallback block size; then makeAdvTree. False when no volume header was found.
+bool runAdvancedScan(Volume& v);
 // The tree below root, by path.
 ScannedTree scannedTree(const NewDir* root);
 

@@ -70,6 +70,7 @@ std::vector<std::string> tail(const std::vector<std::string>& all, size_t n)
 
 TEST(ScanThreadsEndToEnd, SmallRealVolumeNormalScanThenRaw)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     TempDir dir;
     auto path = FixtureFiles::gunzip("hfsplus-small.img.gz", dir.path());
     ASSERT_FALSE(path.empty());

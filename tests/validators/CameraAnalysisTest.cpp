@@ -207,6 +207,22 @@ std::vector<ProfileCase> allSix(const std::string& name, std::vector<uint8_t> (*
         {name + "_tiff", file, CameraProfile::tiff, tiff.answer, tiff.flags}};
 }
 
+// One file asked of the PEF and DNG profiles.
+std::vector<ProfileCase> pentaxAndDng(const std::string& name, std::vector<uint8_t> (*file)(), Verdict pef, Verdict dng)
+{
+    return {{name + "_pef", file, CameraProfile::pef, pef.answer, pef.flags},
+        {name + "_dng", file, CameraProfile::dng, dng.answer, dng.flags}};
+}
+
+std::vector<uint8_t> canonDng()
+{
+    return file(Camera("Canon", "Canon EOS 350D DIGITAL").withSubIFDs().withTag(50706));
+}
+std::vector<uint8_t> pentaxRawWithColorMatrix()
+{
+    return file(Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3).withTag(50721));
+}
+
 const std::vector<ProfileCase> kProfileCases = [] {
     std::vector<std::vector<ProfileCase>> groups = {
         // Answer and flags per profile: ARW, SR2, KDC, K25, DCR, TIFF.
@@ -272,7 +288,34 @@ const std::vector<ProfileCase> kProfileCases = [] {
         allSix("three_entries", threeEntries, {false, 0}, {true, SonySr2Found}, {false, 0}, {false, 0},
             {false, 0}, {false, 0}),
         allSix("canon_crw", crw, {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound},
-            {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound})
+            {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound}),
+        // Answer and flags of PEF and DNG.
+        pentaxAndDng("sony_dsc_r1", sonyR1, {false, 0}, {false, 0}),
+        pentaxAndDng("nikon_without_subifds", nikonPlain, {false, kCameraTiff}, {false, kCameraTiff}),
+        pentaxAndDng("nikon_nef", nikonNef, {false, NikonNefFound}, {false, NikonNefFound}),
+        pentaxAndDng("canon_cr2", canonCr2, {false, CanonCr2Found}, {false, CanonCr2Found}),
+        pentaxAndDng("canon_tiff", canonTiff, {false, kCanonTiff}, {false, kCanonTiff}),
+        // DNG answers yes for any DNGVersion; PEF says no and leaves the DNG flag.
+        pentaxAndDng("canon_dng", canonDng, {false, PentaxDngFound | CanonRawTiff | RawTiffFound},
+            {true, PentaxDngFound | CanonRawTiff | RawTiffFound}),
+        pentaxAndDng("dng_without_make", dngWithoutMake, {false, PentaxDngFound}, {true, PentaxDngFound}),
+        pentaxAndDng("pentax_tiff_of_one_directory", [] { return pentax(1); }, {false, kCameraTiff},
+            {false, kCameraTiff}),
+        pentaxAndDng("pentax_tiff_of_two_directories", [] { return pentax(2); }, {false, kCameraTiff},
+            {false, kCameraTiff}),
+        pentaxAndDng("pentax_raw_of_three_directories", [] { return pentax(3); }, {true, PentaxPefFound},
+            {false, 0}),
+        pentaxAndDng("pentax_of_four_directories", [] { return pentax(4); }, {false, PentaxPefFound}, {false, 0}),
+        pentaxAndDng("pentax_dng", pentaxDng, {false, PentaxDngFound | RawTiffFound},
+            {true, PentaxDngFound | RawTiffFound}),
+        // A DNG tag after a PENTAX Make marks a PENTAX RAW of three directories a DNG too.
+        pentaxAndDng("pentax_raw_with_a_colour_matrix", pentaxRawWithColorMatrix,
+            {true, PentaxPefFound | PentaxDngFound}, {true, PentaxDngFound}),
+        pentaxAndDng("olympus_orf", olympus, {false, OlympusOrfFound}, {false, OlympusOrfFound}),
+        pentaxAndDng("panasonic_raw", panasonic, {false, RawPanasonicFound}, {false, RawPanasonicFound}),
+        pentaxAndDng("leica_raw", leica, {false, LeicaFound}, {false, LeicaFound}),
+        pentaxAndDng("hasselblad", hasselblad, {false, ThreefrFound}, {false, ThreefrFound}),
+        pentaxAndDng("canon_crw", crw, {false, CanonCrwFound}, {false, CanonCrwFound}),
     };
     std::vector<ProfileCase> all;
     for (auto& g : groups)
