@@ -8,6 +8,7 @@
 #include "DevicePolicy.h"
 #include "DeviceReadSession.h"
 #include "ExternalTool.h"
+#include "RandomImageFile.h"
 #include "NewDirStore.h"
 #include "ScanTreeNodes.h"
 #include "Sig.h"
@@ -70,14 +71,6 @@ double childrenCpu()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-uint64_t nextRandom(uint64_t& state)
-{
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
-
 // The image, made on first use and removed at exit, with its planted files.
 class BenchImage {
 public:
@@ -93,14 +86,8 @@ public:
     // VYN_BENCH_WARM is set: then every pass reads the page cache).
     void dropCache() const
     {
-        if (std::getenv("VYN_BENCH_WARM"))
-            return;
-        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fdatasync(fd);
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-            ::close(fd);
-        }
+        if (!std::getenv("VYN_BENCH_WARM"))
+            RandomImageFile::dropFromPageCache(path_);
     }
     ~BenchImage() { fs::remove_all(folder_); }
 
@@ -114,14 +101,7 @@ private:
         folder_ = pattern;
         path_ = (folder_ / "disk.img").string();
         int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        std::vector<uint64_t> chunk((8 << 20) / 8);
-        uint64_t state = 0x9E3779B97F4A7C15ull;
-        bool ok = fd >= 0;
-        for (uint64_t at = 0; at < kImageBytes && ok; at += chunk.size() * 8) {
-            for (auto& word : chunk)
-                word = nextRandom(state);
-            ok = ::pwrite(fd, chunk.data(), chunk.size() * 8, off_t(at)) == ssize_t(chunk.size() * 8);
-        }
+        bool ok = fd >= 0 && RandomImageFile::write(fd, kImageBytes);
         // Ten of each format, every other one on a 4096-byte boundary, spread over the image.
         const std::vector<std::pair<const char*, std::vector<uint8_t>>> kinds = {
             {"jpg", StillImageFiles::jpeg(3 << 20)}, {"jpg", StillImageFiles::jpeg(150000)},
