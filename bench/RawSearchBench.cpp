@@ -237,7 +237,8 @@ size_t foundByPhotoRec(const fs::path& out, const BenchImage& image)
 {
     std::vector<std::vector<uint8_t>> files;
     for (const auto& entry : fs::recursive_directory_iterator(out))
-        if (entry.is_regular_file() && entry.path().filename() != "report.xml") {
+        if (entry.is_regular_file() && entry.path().filename() != "report.xml"
+            && entry.path().filename() != "photorec.log") {
             std::ifstream f(entry.path(), std::ios::binary);
             files.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         }
@@ -263,12 +264,16 @@ void BM_PhotoRec(benchmark::State& state)
         fs::remove_all(out);
         fs::create_directories(out);
         image.dropCache();
+        // It writes photorec.log where it runs.
+        const fs::path here = fs::current_path();
+        fs::current_path(out);
         auto start = std::chrono::steady_clock::now();
         const double cpu = childrenCpu();
         auto r = ExternalTool::run({"photorec", "/log", "/d", (out / "recup").string(), "/cmd", image.path(),
             "fileopt,everything,enable,wholespace,search"});
         double elapsed = seconds(start);
         gCpu["photorec"] = childrenCpu() - cpu;
+        fs::current_path(here);
         if (!r.ok())
             state.SkipWithError(("photorec failed: " + r.err).c_str());
         report(state, "photorec", elapsed);
