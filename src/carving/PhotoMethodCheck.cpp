@@ -13,11 +13,7 @@
 #include "Utf16.h"
 #include "ValidatorRegistry.h"
 #include "Volume.h"
-
-#if __has_include("X3fFileCheck.h")
 #include "X3fFileCheck.h"
-#define VYN_HAS_X3F_VALIDATOR 1
-#endif
 
 #include <algorithm>
 
@@ -29,15 +25,10 @@ std::unique_ptr<FileCheck> registryValidator(std::string_view className, const s
     return entry && entry->make ? entry->make(path, context) : nullptr;
 }
 
-// The X3F validator joins the validators on its own; until it is there no file has a kind.
 std::string x3fValidatorKind(const FileCheck& check)
 {
-#ifdef VYN_HAS_X3F_VALIDATOR
-    if (const auto* x3f = dynamic_cast<const X3fFileCheck*>(&check))
-        return x3f->extensionOfFile();
-#endif
-    (void)check;
-    return {};
+    const auto* x3f = dynamic_cast<const X3fFileCheck*>(&check);
+    return x3f ? x3f->extensionOfFile() : std::string();
 }
 
 } // namespace
