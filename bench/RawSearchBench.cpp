@@ -8,8 +8,8 @@
 #include "DevicePolicy.h"
 #include "DeviceReadSession.h"
 #include "ExternalTool.h"
-#include "RandomImageFile.h"
 #include "NewDirStore.h"
+#include "RandomImageFile.h"
 #include "ScanTreeNodes.h"
 #include "Sig.h"
 #include "SigNode.h"
@@ -103,12 +103,13 @@ private:
         int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         bool ok = fd >= 0 && RandomImageFile::write(fd, kImageBytes);
         // Ten of each format, every other one on a 4096-byte boundary, spread over the image.
-        const std::vector<std::pair<const char*, std::vector<uint8_t>>> kinds = {
-            {"jpg", StillImageFiles::jpeg(3 << 20)}, {"jpg", StillImageFiles::jpeg(150000)},
-            {"png", StillImageFiles::png(2 << 20)}, {"png", StillImageFiles::png(60000)},
-            {"gif", StillImageFiles::gif(1 << 20)}, {"gif", StillImageFiles::gif(20000)},
-            {"bmp", StillImageFiles::bmp(1200, 900)}, {"bmp", StillImageFiles::bmp(64, 48)},
-            {"psd", StillImageFiles::psd(800, 600)}, {"psd", StillImageFiles::psd(120, 90)}};
+        const std::vector<std::pair<const char*, std::vector<uint8_t>>> kinds = {{"jpg",
+                                                                                     StillImageFiles::jpeg(3 << 20)},
+            {"jpg", StillImageFiles::jpeg(150000)}, {"png", StillImageFiles::png(2 << 20)},
+            {"png", StillImageFiles::png(60000)}, {"gif", StillImageFiles::gif(1 << 20)},
+            {"gif", StillImageFiles::gif(20000)}, {"bmp", StillImageFiles::bmp(1200, 900)},
+            {"bmp", StillImageFiles::bmp(64, 48)}, {"psd", StillImageFiles::psd(800, 600)},
+            {"psd", StillImageFiles::psd(120, 90)}};
         const size_t count = kinds.size() * 5;
         for (size_t i = 0; i < count && ok; ++i) {
             const auto& [format, bytes] = kinds[i % kinds.size()];
@@ -201,7 +202,8 @@ void BM_WholeDiskPhotoSearch(benchmark::State& state)
 {
     const auto& image = BenchImage::get();
     for (auto _ : state) {
-        std::string data = (image.folder() / "snapshot.dat").string(), info = (image.folder() / "snapshot-info.dat").string();
+        std::string data = (image.folder() / "snapshot.dat").string(),
+                    info = (image.folder() / "snapshot-info.dat").string();
         std::ofstream(data).close();
         std::ofstream(info).close();
         auto v = std::make_shared<Volume>();

@@ -8,7 +8,9 @@
 #include "SystemLog.h"
 #include "Volume.h"
 
-CarvingRawSearch::CarvingRawSearch(SnapshotFiles snapshot) : snapshot_(std::move(snapshot)) {}
+CarvingRawSearch::CarvingRawSearch(SnapshotFiles snapshot) : snapshot_(std::move(snapshot))
+{
+}
 
 void CarvingRawSearch::populateBTreeSigArray(Volume& volume)
 {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 CarvingWindows::CarvingWindows(const DMedia& media, CarvingArea area, uint64_t chunkBytes)
-    : media_(media), area_(area), session_(media.cPath), unitBytes_(uint64_t(area.sectorsPerUnit) * media.u32BytesInSector),
-      windowBytes_(unitBytes_ * kUnits),
+    : media_(media), area_(area), session_(media.cPath),
+      unitBytes_(uint64_t(area.sectorsPerUnit) * media.u32BytesInSector), windowBytes_(unitBytes_ * kUnits),
       slackSectors_(media.u32BytesInSector ? (kSlackBytes + media.u32BytesInSector - 1) / media.u32BytesInSector : 0),
       windowsPerChunk_(std::max<uint64_t>(1, windowBytes_ ? chunkBytes / windowBytes_ : 1)),
       buffer_(size_t(windowsPerChunk_ * windowBytes_ + slackSectors_ * media.u32BytesInSector))
@@ -54,7 +54,8 @@ uint64_t CarvingWindows::chunkUnitsFor(uint64_t position, uint64_t end) const
 CarvingWindows::Window CarvingWindows::windowAt(uint64_t position) const
 {
     size_t at = size_t((position - chunkStart_) * unitBytes_);
-    return {Read::Ok, std::span<const uint8_t>(buffer_).subspan(at, size_t(windowBytes_ + slackSectors_ * media_.u32BytesInSector))};
+    return {Read::Ok,
+        std::span<const uint8_t>(buffer_).subspan(at, size_t(windowBytes_ + slackSectors_ * media_.u32BytesInSector))};
 }
 
 bool CarvingWindows::readChunk(uint64_t position, uint64_t end)
@@ -125,5 +126,6 @@ bool CarvingWindows::readClipped(uint64_t sector, uint64_t sectors, std::span<ui
     const uint64_t bytesPerSector = media_.u32BytesInSector;
     sectorsRead = sectorsWithin(sector, sectors);
     std::memset(into.data() + sectorsRead * bytesPerSector, 0, into.size() - size_t(sectorsRead * bytesPerSector));
-    return sectorsRead == 0 || media_.readSector(sector, int(sectorsRead), into.first(size_t(sectorsRead * bytesPerSector)));
+    return sectorsRead == 0
+        || media_.readSector(sector, int(sectorsRead), into.first(size_t(sectorsRead * bytesPerSector)));
 }

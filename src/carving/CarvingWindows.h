@@ -5,8 +5,8 @@
 #include "DeviceReadSession.h"
 
 #include <cstdint>
-#include <span>
 #include <memory>
+#include <span>
 #include <vector>
 
 class DMedia;

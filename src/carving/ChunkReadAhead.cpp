@@ -22,9 +22,8 @@ void ChunkReadAhead::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
-            return stopping_ || (active_ && next_ < end_ && ready_.size() < depth_ && !spare_.empty());
-        });
+        changed_.wait(lock,
+            [&] { return stopping_ || (active_ && next_ < end_ && ready_.size() < depth_ && !spare_.empty()); });
         if (stopping_)
             return;
         Chunk chunk;

@@ -56,7 +56,8 @@ NewDir* PhotoMethodCheck::typeFolder(std::string_view name, std::string_view ext
             }
     }
     auto* folder = new NewDir{};
-    PhotoResultNodes::createSignatureSearchFolderNode(v_, folder, name, extension.empty() ? "" : "." + std::string(extension));
+    PhotoResultNodes::createSignatureSearchFolderNode(v_, folder, name,
+        extension.empty() ? "" : "." + std::string(extension));
     made_.emplace_back(folder, field);
     return folder;
 }
@@ -72,7 +73,8 @@ void PhotoMethodCheck::prepare()
             others.push_back(sig);
             continue;
         }
-        if (const auto* row = PhotoTypeFolders::find(PhotoMethodSelection::validatorFor(sig->extension(), sig->software())))
+        if (const auto* row =
+                PhotoTypeFolders::find(PhotoMethodSelection::validatorFor(sig->extension(), sig->software())))
             v_.*row->selectionFlag = true;
     }
 

@@ -62,5 +62,5 @@ private:
     // Type folders by their validator's parentKey.
     std::map<std::string, NewDir*, std::less<>> folders_;
     // The folders made for this run, with the Volume field that holds each.
-    std::vector<std::pair<NewDir*, NewDir* Volume::*>> made_;
+    std::vector<std::pair<NewDir*, NewDir * Volume::*>> made_;
 };

@@ -81,8 +81,8 @@ void PhotoResultNodes::addDetailsToNdir(Volume& volume, NewDir* folder, uint64_t
     addFile(volume, folder, name, fileSize, blockNumber, 0, true, fileDesc);
 }
 
-void PhotoResultNodes::addDetailsOfRawJpgFile(Volume& volume, NewDir* folder, uint64_t sectorNumber,
-    uint64_t fileSize, uint32_t extraBytesToMove, SnapshotPair& fileDesc)
+void PhotoResultNodes::addDetailsOfRawJpgFile(Volume& volume, NewDir* folder, uint64_t sectorNumber, uint64_t fileSize,
+    uint32_t extraBytesToMove, SnapshotPair& fileDesc)
 {
     std::u16string name = u"file - Raw Jpg" + utf16(std::to_string(folder->childrenCount + 1)) + u".jpg";
     addFile(volume, folder, name, fileSize, sectorNumber, extraBytesToMove, false, fileDesc);

@@ -27,6 +27,6 @@ public:
         uint32_t extraBytesToMove, SnapshotPair& fileDesc);
 
 private:
-    static void addFile(Volume& volume, NewDir* folder, std::u16string_view name, uint64_t fileSize,
-        uint64_t sector, uint32_t extraBytesToMove, bool sizeToRoot, SnapshotPair& fileDesc);
+    static void addFile(Volume& volume, NewDir* folder, std::u16string_view name, uint64_t fileSize, uint64_t sector,
+        uint32_t extraBytesToMove, bool sizeToRoot, SnapshotPair& fileDesc);
 };

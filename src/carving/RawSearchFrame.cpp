@@ -82,7 +82,8 @@ void RawSearchFrame::offerProgress(uint64_t done)
         }
         const uint64_t bytesPerUnit = uint64_t(area_.sectorsPerUnit) * v_.u32BytesInSector;
         record.setObject(remaining, "TimeRemaining");
-        record.setObject(Value::unsignedInteger(count ? std::min<uint64_t>(done * 100 / count, 100) : 0), "Percent Done");
+        record.setObject(Value::unsignedInteger(count ? std::min<uint64_t>(done * 100 / count, 100) : 0),
+            "Percent Done");
         record.setObject(Value::unsignedInteger(count * bytesPerUnit), "Total Size");
         record.setObject(Value::unsignedInteger(done * bytesPerUnit), "Size Done");
         record.setObject(status_, "Progress Status");
@@ -148,7 +149,8 @@ void RawSearchFrame::run(uint64_t resumePosition, UnitTest& test)
                 break;
             ++done;
             countUnit(unit);
-            Step step = test.test({unit, uint32_t(index), area_.sectorOf(unit), window.bytes.subspan(size_t(index * unitBytes))});
+            Step step = test.test(
+                {unit, uint32_t(index), area_.sectorOf(unit), window.bytes.subspan(size_t(index * unitBytes))});
             if (step.units <= 1)
                 continue;
             const uint64_t target = saturatingAdd(unit, step.units);

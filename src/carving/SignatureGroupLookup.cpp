@@ -14,7 +14,8 @@ std::optional<uint64_t> SignatureGroupLookup::keyAt(std::span<const uint8_t> byt
     return key;
 }
 
-ItemTypeSig* SignatureGroupLookup::retrieve(const SignatureGroups::Group& group, std::span<const uint8_t> bytes, size_t at)
+ItemTypeSig* SignatureGroupLookup::retrieve(const SignatureGroups::Group& group, std::span<const uint8_t> bytes,
+    size_t at)
 {
     if (group.holdsId && !idLookedUp_) {
         idLookedUp_ = true;

@@ -25,8 +25,8 @@ void SignatureGroups::add(const std::vector<Sig*>& sigs, Array& groups)
 {
     for (Sig* sig : sigs) {
         if (sig->headerLength() == 0) {
-            SystemLog::log(format("Signature search: \"%@\" has a header of length 0 and is not looked up",
-                sig->extension()));
+            SystemLog::log(
+                format("Signature search: \"%@\" has a header of length 0 and is not looked up", sig->extension()));
             continue;
         }
         std::shared_ptr<BTreeTableClassSig> tree;

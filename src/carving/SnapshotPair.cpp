@@ -78,7 +78,8 @@ void SnapshotPair::recordPosition(uint64_t unit)
         bytes[i] = uint8_t(unit >> (56 - 8 * i));
     if (::pwrite(position_, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes) && !positionFailureLogged_) {
         positionFailureLogged_ = true;
-        SystemLog::log(format("Signature search: the snapshot position could not be written (%s)", std::strerror(errno)));
+        SystemLog::log(
+            format("Signature search: the snapshot position could not be written (%s)", std::strerror(errno)));
     }
     ::fsync(position_);
 }

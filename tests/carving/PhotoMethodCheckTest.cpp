@@ -199,9 +199,9 @@ TEST_F(PhotoMethodCheckTest, AYesWithALengthOfZeroMakesNoNode)
 
 TEST_F(PhotoMethodCheckTest, SelectsByExactExtensionAndRawBySoftware)
 {
-    auto check = prepared(selected({photoType("srf"), photoType("JPG"), photoType("raw", "Leica M9"),
-        photoType("raw", "Sony"), photoType("png"), catalogueType("pdf", 0, 4, 0x25504446),
-        catalogueType("zip", 0, 4, 0x504B0304)}));
+    auto check =
+        prepared(selected({photoType("srf"), photoType("JPG"), photoType("raw", "Leica M9"), photoType("raw", "Sony"),
+            photoType("png"), catalogueType("pdf", 0, 4, 0x25504446), catalogueType("zip", 0, 4, 0x504B0304)}));
     Volume& v = rig.volume();
     EXPECT_EQ(check->validators(), 2u);
     EXPECT_TRUE(v.leicaFileSelectionFlag);
@@ -272,15 +272,14 @@ TEST_F(PhotoMethodCheckTest, TypeFoldersTakeConsecutiveIdentifiersInTheListsOrde
 {
     const std::vector<std::pair<std::string, std::string>> folders = {{"MPG Files", "mpg"}, {"MRW Files", "mrw"},
         {"AMR Files", "amr"}, {"RA Files", "ra"}, {"RM Files", "rm"}, {"PSD Files", "psd"}, {"BMP Files", "bmp"},
-        {"RAF Files", "raf"}, {"X3F Files", "x3f"}, {"AIFF Files", "aiff"}, {"GIF Files", "gif"},
-        {"MP3 Files", "mp3"}, {"ARW Files", "arw"}, {"SR2 Files", "sr2"}, {"Kodak KDC Files", "kdc"},
-        {"Kodak K25 Files", "k25"}, {"Kodak DCR Files", "dcr"}, {"PEF Files", "pef"}, {"DNG Files", "dng"},
-        {"CR2 Files", "cr2"}, {"NEF Files", "nef"}, {"TIFF Files", "tiff"}, {"ORF Files", "orf"},
-        {"Panasonic Files", "raw"}, {"Leica Files", "raw"}, {"Hasselblad Files", "3fr"}, {"CRW Files", "crw"},
-        {"RAW Jpg Files", ""}, {"MID Files", "mid"}, {"AVI Files", "avi"}, {"WAV Files", "wav"},
-        {"PNG Files", "png"}, {"JPG Files", "jpg"}, {"MOV Files", "mov"}, {"MP4 Files", "mp4"},
-        {"M4A Files", "m4a"}, {"M4B Files", "m4b"}, {"M4V Files", "m4v"}, {"3GP Files", "3gp"},
-        {"3G2 Files", "3g2"}};
+        {"RAF Files", "raf"}, {"X3F Files", "x3f"}, {"AIFF Files", "aiff"}, {"GIF Files", "gif"}, {"MP3 Files", "mp3"},
+        {"ARW Files", "arw"}, {"SR2 Files", "sr2"}, {"Kodak KDC Files", "kdc"}, {"Kodak K25 Files", "k25"},
+        {"Kodak DCR Files", "dcr"}, {"PEF Files", "pef"}, {"DNG Files", "dng"}, {"CR2 Files", "cr2"},
+        {"NEF Files", "nef"}, {"TIFF Files", "tiff"}, {"ORF Files", "orf"}, {"Panasonic Files", "raw"},
+        {"Leica Files", "raw"}, {"Hasselblad Files", "3fr"}, {"CRW Files", "crw"}, {"RAW Jpg Files", ""},
+        {"MID Files", "mid"}, {"AVI Files", "avi"}, {"WAV Files", "wav"}, {"PNG Files", "png"}, {"JPG Files", "jpg"},
+        {"MOV Files", "mov"}, {"MP4 Files", "mp4"}, {"M4A Files", "m4a"}, {"M4B Files", "m4b"}, {"M4V Files", "m4v"},
+        {"3GP Files", "3gp"}, {"3G2 Files", "3g2"}};
     Volume& v = rig.volume();
     const uint32_t firstID = v.maxFileID;
     auto check = prepared(everyPhotoType());
@@ -359,8 +358,8 @@ TEST_F(PhotoMethodCheckTest, AResumedRunFindsItsFoldersUnderRootAndNumbersOn)
 TEST_F(PhotoMethodCheckTest, FilesPastTheFirst2To32SectorsAreListedButLeftOutOfTheSnapshot)
 {
     world.behaviours["JpgFileCheck"] = {firstByte(0xFF), 2000};
-    auto check = std::make_unique<PhotoMethodCheck>(rig.volume(), CarvingArea{0, 1, uint64_t(1) << 33}, snapshot,
-        maker());
+    auto check =
+        std::make_unique<PhotoMethodCheck>(rig.volume(), CarvingArea{0, 1, uint64_t(1) << 33}, snapshot, maker());
     rig.volume().sigArray = selected({photoType("jpg")});
     check->prepare();
     const uint64_t far = (uint64_t(1) << 32) + 5;

@@ -86,7 +86,8 @@ TEST(SignatureGroups, TheGroupRecordsCarryTheirKeys)
 
 TEST(SignatureGroups, SigsOfTheSelectionByMethod)
 {
-    ArrayRef selection = selected({photoType("jpg"), catalogueType("pdf", 0, 4, 0x25504446), catalogueType("txt", 0, 2, 1, 0)});
+    ArrayRef selection =
+        selected({photoType("jpg"), catalogueType("pdf", 0, 4, 0x25504446), catalogueType("txt", 0, 2, 1, 0)});
     selection->addObject("not a node");
     LogCapture log;
     EXPECT_EQ(SignatureGroups::sigsOf(selection, true).size(), 3u);

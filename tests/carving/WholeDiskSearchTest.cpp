@@ -44,8 +44,8 @@ std::vector<uint8_t> filler(uint64_t sectors)
 std::vector<uint8_t> convert(const TempDir& dir, const std::string& size, const std::string& out)
 {
     std::string path = dir.file("picture");
-    auto r = ExternalTool::run({"convert", "-seed", "5", "-size", size, "xc:gray", "+noise", "Random", "-strip",
-        out + ":" + path});
+    auto r = ExternalTool::run(
+        {"convert", "-seed", "5", "-size", size, "xc:gray", "+noise", "Random", "-strip", out + ":" + path});
     if (!r.ok())
         return {};
     std::ifstream f(path, std::ios::binary);
@@ -106,7 +106,7 @@ TEST(WholeDiskSearch, FindsEveryPlantedImageWithItsBytes)
     Disk disk(4096); // 2 MiB
     uint64_t at = disk.plant("JPG Files", 3, StillImageFiles::jpeg(20000));
     at = disk.plant("PNG Files", 64, StillImageFiles::png(9000)); // 4096-aligned
-    at = disk.plant("GIF Files", at, StillImageFiles::gif(3000));  // back to back
+    at = disk.plant("GIF Files", at, StillImageFiles::gif(3000)); // back to back
     at = disk.plant("BMP Files", at, StillImageFiles::bmp(40, 30));
     disk.plant("PSD Files", 512, StillImageFiles::psd(30, 20));
     at = 1024;
@@ -123,7 +123,8 @@ TEST(WholeDiskSearch, FindsEveryPlantedImageWithItsBytes)
     CarvingRawSearch search({rig.dataFile(), rig.positionFile()});
     search.signatureSearchDiskPhotoMethodStartAt(v, 0);
 
-    EXPECT_EQ(rig.childNames(), (std::vector<std::string>{"JPG Files", "PNG Files", "GIF Files", "BMP Files", "PSD Files"}));
+    EXPECT_EQ(rig.childNames(),
+        (std::vector<std::string>{"JPG Files", "PNG Files", "GIF Files", "BMP Files", "PSD Files"}));
     for (const Planted& p : disk.planted)
         expectFoundWhole(rig, p);
     EXPECT_EQ(v.fileCount, disk.planted.size()) << "nothing but the planted files";
@@ -192,11 +193,12 @@ TEST(WholeDiskSearch, RunsThroughTheScanThreadToTreeComplete)
     ScannedTree tree = scannedTree(v.dirRoot);
     ASSERT_EQ(tree.size(), 5u);
     EXPECT_TRUE(tree["JPG Files"].folder && tree["JPG Files"].deleted);
-    EXPECT_EQ(tree["JPG Files/file1.jpg"].extents, (std::vector<HfsExtent>{{100, uint32_t(tree["JPG Files/file1.jpg"].size + 511) / 512}}));
+    EXPECT_EQ(tree["JPG Files/file1.jpg"].extents,
+        (std::vector<HfsExtent>{{100, uint32_t(tree["JPG Files/file1.jpg"].size + 511) / 512}}));
     EXPECT_EQ(tree["JPG Files/file2.jpg"].extents.front().startBlock, 1500u);
     EXPECT_EQ(tree["PNG Files/file1.png"].extents.front().startBlock, 900u);
-    EXPECT_EQ(v.dataSize, tree["JPG Files/file1.jpg"].size + tree["JPG Files/file2.jpg"].size
-            + tree["PNG Files/file1.png"].size);
+    EXPECT_EQ(v.dataSize,
+        tree["JPG Files/file1.jpg"].size + tree["JPG Files/file2.jpg"].size + tree["PNG Files/file1.png"].size);
     EXPECT_EQ(v.dirRoot->fileSize, v.dataSize);
     EXPECT_TRUE(rig.controller().alerts().empty());
 }
