@@ -43,6 +43,7 @@
 #include "SigCatalogueFind.h"
 #include "SignaturesScreen.h"
 #include "SizeText.h"
+#include "SnapshotPairFiles.h"
 #include "StartThread.h"
 #include "Strings.h"
 #include "TextFieldCommand.h"
@@ -212,10 +213,16 @@ void Controller::invalidateTimer()
     tick_->invalidate();
 }
 
-// STAND-IN: the snapshot writer takes over here; until then a raw scan runs without one.
-void Controller::rawScanStarted(const std::string&) {}
-// STAND-IN: deletes the snapshot pair once the snapshot writer exists.
-void Controller::rawScanCompleted() {}
+// STAND-IN: the snapshot writer takes over here; until then the loop appends to an empty pair.
+void Controller::rawScanStarted(const std::string&)
+{
+    SnapshotPairFiles::makeEmpty(env_.paths, env_.requestRules);
+}
+
+void Controller::rawScanCompleted()
+{
+    SnapshotPairFiles::remove(env_.paths, env_.requestRules);
+}
 // STAND-IN: closes the preview window once there is one.
 void Controller::previewClose() {}
 
