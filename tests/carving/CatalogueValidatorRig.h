@@ -1,12 +1,10 @@
 #pragma once
 
 #include "BlockArea.h"
+#include "CarvingRig.h"
 #include "CatalogueCodeTable.h"
 #include "CatalogueValidation.h"
-#include "InMemoryDevice.h"
 #include "LogCapture.h"
-#include "RecordingController.h"
-#include "Volume.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,13 +14,11 @@
 // The still images' codes.
 constexpr uint32_t kBmp = 2, kJpg = 3, kGif = 4, kPng = 6, kIcns = 20;
 
-// A disk held in memory with a Volume over part of it, as a catalogue search's validators
-// see it: the Volume starts at device sector volumeStart and its block area is areaSectors
-// sectors (blockSize 1). Failed reads are only logged (the disk is in the drive list).
+// A disk held in memory (CarvingRig's) whose Volume is made a partition of it, as a catalogue
+// search's validators see it: the Volume starts at device sector volumeStart and its block
+// area is areaSectors sectors (blockSize 1). Failed reads are only logged.
 class CatalogueValidatorRig {
 public:
-    static constexpr const char* kPath = "/dev/catalogue-disk";
-
     CatalogueValidatorRig(uint32_t bytesPerSector, uint64_t areaSectors, uint64_t volumeStart = 0);
 
     // Places bytes at volume-relative sector (zeros elsewhere); the disk grows to hold them
@@ -44,16 +40,14 @@ public:
     // fields are cleared, through the code table.
     Checked check(uint32_t typeOfFile, uint64_t atBlock);
 
-    Volume& volume() { return *volume_; }
+    Volume& volume() { return disk_.volume(); }
     CatalogueValidation& validation() { return validation_; }
-    InMemoryDevice& device() { return device_; }
+    InMemoryDevice& device() { return disk_.device(); }
 
 private:
     uint32_t bytesPerSector_;
     uint64_t volumeStart_;
-    InMemoryDevice device_;
-    RecordingController controller_;
     LogCapture log_;
-    std::shared_ptr<Volume> volume_;
+    CarvingRig disk_;
     CatalogueValidation validation_;
 };
