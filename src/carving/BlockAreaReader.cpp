@@ -62,8 +62,8 @@ std::optional<size_t> BlockAreaReader::ensure(uint64_t offset, size_t count)
         return std::nullopt;
     }
     uint64_t sector = offset / bytesPerSector_;
-    bool held = loadedSector_ && sector >= *loadedSector_
-        && offset + count <= *loadedSector_ * bytesPerSector_ + loadedBytes_;
+    bool held =
+        loadedSector_ && sector >= *loadedSector_ && offset + count <= *loadedSector_ * bytesPerSector_ + loadedBytes_;
     if (!held && !window(sector))
         return std::nullopt;
     uint64_t at = offset - *loadedSector_ * bytesPerSector_;
@@ -108,8 +108,8 @@ std::optional<std::span<const uint8_t>> BlockAreaReader::bytes(uint64_t offset, 
     return std::span<const uint8_t>(buffer_).subspan(*at, count);
 }
 
-BlockAreaReader::Search BlockAreaReader::findForward(
-    uint64_t fromSector, uint64_t fromByte, uint64_t endSector, std::span<const uint8_t> mark)
+BlockAreaReader::Search BlockAreaReader::findForward(uint64_t fromSector, uint64_t fromByte, uint64_t endSector,
+    std::span<const uint8_t> mark)
 {
     using End = Search::End;
     uint64_t advance = windowSectors_ - 1;

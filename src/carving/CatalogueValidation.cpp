@@ -14,7 +14,9 @@ uint64_t megabytes(uint64_t count)
 
 } // namespace
 
-CatalogueValidation::CatalogueValidation(Volume& volume, const BlockArea& area) : volume_(volume), area_(area) {}
+CatalogueValidation::CatalogueValidation(Volume& volume, const BlockArea& area) : volume_(volume), area_(area)
+{
+}
 
 uint32_t CatalogueValidation::bytesPerSector() const
 {

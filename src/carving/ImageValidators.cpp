@@ -75,6 +75,7 @@ std::optional<CatalogueFind> ImageValidators::checkJPGFileAtBlock(CatalogueValid
     uint64_t length = *firstLength;
     bool frameSeen = false;
     bool scanSeen = false;
+    bool scanWasSeen = false;
     uint64_t width = 0;
     uint64_t height = 0;
     while (length != 0 && !v.stopRequested()) {
@@ -108,6 +109,11 @@ std::optional<CatalogueFind> ImageValidators::checkJPGFileAtBlock(CatalogueValid
             position += length + 2;
             break;
         }
+        // Without a baseline frame the walk would step on through the scan's data by
+        // whatever "lengths" it holds, far past the file: it ends at the data's first byte.
+        if (scanWasSeen && !continues)
+            break;
+        scanWasSeen = scanSeen;
     }
 
     // The end marker, searched for from the first byte after the walk.
@@ -135,7 +141,8 @@ std::optional<CatalogueFind> ImageValidators::checkBMPFileAtBlock(CatalogueValid
     return CatalogueFind::of(*size);
 }
 
-std::optional<CatalogueFind> ImageValidators::checkICNS_FileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig&)
+std::optional<CatalogueFind> ImageValidators::checkICNS_FileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+    const Sig&)
 {
     BlockAreaReader r = v.reader(atBlock, 1);
     auto length = r.be32(4);
@@ -225,9 +232,9 @@ std::optional<CatalogueFind> ImageValidators::checkPNGFileAtBlock(CatalogueValid
     ByteView ihdr(*header);
     uint32_t width = ihdr.be32(8);
     uint32_t height = ihdr.be32(12);
-    if (ihdr.be32(0) != 13 || !ihdr.matches(4, "IHDR") || width == 0 || height == 0 || ((width | height) & 0x80000000u) != 0
-        || !validBitDepth(ihdr.u8(16)) || !validColourType(ihdr.u8(17)) || ihdr.u8(18) != 0 || ihdr.u8(19) != 0
-        || ihdr.u8(20) > 1)
+    if (ihdr.be32(0) != 13 || !ihdr.matches(4, "IHDR") || width == 0 || height == 0
+        || ((width | height) & 0x80000000u) != 0 || !validBitDepth(ihdr.u8(16)) || !validColourType(ihdr.u8(17))
+        || ihdr.u8(18) != 0 || ihdr.u8(19) != 0 || ihdr.u8(20) > 1)
         return std::nullopt;
 
     uint64_t position = 33;

@@ -37,8 +37,8 @@ std::vector<CodeCase> codeCases()
             cases.push_back({code, Status::NoCheck, Skip::Kept});
             continue;
         }
-        Skip skip = code == 25   ? Skip::Kept
-            : skipAtEnd.count(code) ? Skip::WhenEndFound
+        Skip skip = code == 25                                 ? Skip::Kept
+            : skipAtEnd.count(code)                            ? Skip::WhenEndFound
             : skipNo.count(code) || (code >= 32 && code <= 46) ? Skip::No
                                                                : Skip::Yes;
         cases.push_back({code, built.count(code) ? Status::Built : Status::NotBuiltYet, skip});

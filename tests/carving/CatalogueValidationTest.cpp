@@ -23,8 +23,7 @@ TEST_P(MaximumSizeTest, UserSizeElseDefaultSizeInMegabytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MaximumSizeTest,
-    ::testing::Values(SizeCase{0, 0, 0}, SizeCase{2, 0, 2097152}, SizeCase{2, 50, 2097152},
-        SizeCase{0, 50, 52428800},
+    ::testing::Values(SizeCase{0, 0, 0}, SizeCase{2, 0, 2097152}, SizeCase{2, 50, 2097152}, SizeCase{0, 50, 52428800},
         // 4096 MB and more no longer wrap to 0 in 32 bits.
         SizeCase{0, 4096, uint64_t(1) << 32}, SizeCase{0, 0xFFFFFFFF, uint64_t(0xFFFFFFFF) << 20},
         SizeCase{uint64_t(1) << 50, 0, UINT64_MAX}));

@@ -26,7 +26,7 @@ struct ToolCase {
     // "{out}" and "{in}" stand for the files; {in} is a PPM of 400 × 300, or for png2icns a
     // PNG of 128 × 128.
     std::vector<std::string> command;
-    // A JPEG's frame, for its estimate.
+    // A JPEG's baseline frame, for its estimate; 0 × 0 for another kind.
     uint32_t width = 0;
     uint32_t height = 0;
 };
@@ -59,6 +59,15 @@ uint32_t be32(const Bytes& b, size_t at)
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
+// The offset of a JPEG's first scan data: past the first start-of-scan segment.
+size_t jpegScanData(const Bytes& jpeg)
+{
+    for (size_t at = 2; at + 4 <= jpeg.size(); at += 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]))
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA)
+            return at + 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    return 0;
+}
+
 // The offsets of a PNG's chunks after IHDR, from its bytes in memory.
 std::vector<size_t> pngChunks(const Bytes& png)
 {
@@ -87,8 +96,8 @@ protected:
     std::string iconInput()
     {
         std::string png = dir.file("icon.png");
-        ExternalTool::run({"convert", "-seed", "3", "-size", "128x128", "xc:gray", "+noise", "Random", "-strip",
-            "PNG32:" + png});
+        ExternalTool::run(
+            {"convert", "-seed", "3", "-size", "128x128", "xc:gray", "+noise", "Random", "-strip", "PNG32:" + png});
         return png;
     }
 
@@ -132,10 +141,13 @@ TEST_P(ImageToolFilesTest, AtTheAreasEnd)
         EXPECT_EQ(checked.foundSize, file.size());
         return;
     }
-    // The end search reads no window that reaches the area's end, and with an estimate past
-    // the area the length stops one sector short of it.
-    ASSERT_GE(uint64_t(tool().width) * tool().height * 3 / 2 / sector(), fileSectors()) << "estimate too small";
-    EXPECT_EQ(checked.foundSize, (fileSectors() - 1) * sector());
+    // The end search reads no window that reaches the area's end: the estimate from the
+    // scan's data on, or when that reaches the area's end, up to one sector before it.
+    const uint64_t s = sector();
+    const uint64_t data = jpegScanData(file) / s;
+    const uint64_t estimate = uint64_t(tool().width) * tool().height * 3 / 2 / s;
+    const uint64_t left = fileSectors();
+    EXPECT_EQ(checked.foundSize, data + estimate < left ? (data + estimate) * s : (left - 1) * s);
     EXPECT_FALSE(checked.skipFileSize);
 }
 
@@ -242,8 +254,10 @@ std::vector<ToolCase> allToolCases()
                 "Random", "-strip", "GIF:{out}"}},
         {"jpeg", kJpg, noise("400x300", {"-quality", "92", "JPEG:{out}"}), 400, 300},
         {"jpeg_comment", kJpg, noise("64x48", {"-set", "comment", "made for a test", "JPEG:{out}"}), 64, 48},
+        {"jpeg_progressive", kJpg, noise("64x48", {"-interlace", "JPEG", "JPEG:{out}"})},
         {"cjpeg", kJpg, {"cjpeg", "-quality", "95", "-outfile", "{out}", "{in}"}, 400, 300},
         {"cjpeg_restart", kJpg, {"cjpeg", "-restart", "1", "-outfile", "{out}", "{in}"}, 400, 300},
+        {"cjpeg_progressive", kJpg, {"cjpeg", "-progressive", "-quality", "5", "-outfile", "{out}", "{in}"}},
         {"png", kPng, noise("300x200", {"PNG24:{out}"})},
         {"png_gray16", kPng, noise("200x120", {"-colorspace", "Gray", "-depth", "16", "PNG:{out}"})},
         {"png_palette", kPng, noise("120x90", {"PNG8:{out}"})},
@@ -267,11 +281,11 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<ToolCase, uint32_
 
 const auto kSectorSizes = ::testing::Values(512u, 4096u);
 
-INSTANTIATE_TEST_SUITE_P(
-    Tools, ImageToolFilesTest, ::testing::Combine(::testing::ValuesIn(allToolCases()), kSectorSizes), caseName);
+INSTANTIATE_TEST_SUITE_P(Tools, ImageToolFilesTest,
+    ::testing::Combine(::testing::ValuesIn(allToolCases()), kSectorSizes), caseName);
 INSTANTIATE_TEST_SUITE_P(Tools, WalkedToolFileTest,
     ::testing::Combine(::testing::ValuesIn(toolCases({kJpg, kGif, kPng})), kSectorSizes), caseName);
-INSTANTIATE_TEST_SUITE_P(
-    Tools, PngToolFileTest, ::testing::Combine(::testing::ValuesIn(toolCases({kPng})), kSectorSizes), caseName);
+INSTANTIATE_TEST_SUITE_P(Tools, PngToolFileTest,
+    ::testing::Combine(::testing::ValuesIn(toolCases({kPng})), kSectorSizes), caseName);
 
 } // namespace

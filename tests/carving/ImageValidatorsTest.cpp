@@ -92,12 +92,11 @@ Bytes withLE32(Bytes b, size_t at, uint32_t v)
     return b;
 }
 
-// A frame of another kind than baseline, and data whose first "segment length" is 0, so that
-// the walk ends at the scan's data.
+// A frame of another kind than baseline: the walk ends at the scan's first byte of data.
 Bytes noBaselineFrame(Bytes b)
 {
     b[90] = 0xC1;
-    return withBE32(std::move(b), StillImageFiles::kJpegScanData, 0x01010000);
+    return b;
 }
 
 Bytes pngBody()
@@ -110,15 +109,15 @@ constexpr size_t kPngSecondIdat = 33 + 16 + 3012;
 
 std::vector<ImageCase> imageCases()
 {
-        const size_t data = S::kJpegScanData;
+    const size_t data = S::kJpegScanData;
     return {
         {"jpeg end in the first window", kJpg, [](uint32_t) { return S::jpeg(1000, 400, 300); }, wholeFile(), true},
         {"jpeg end in the 63rd sector", kJpg, [=](uint32_t s) { return S::jpeg(63 * s - 2 - data, 400, 300); },
             wholeFile(), true},
         {"jpeg end across the window's edge", kJpg, [=](uint32_t s) { return S::jpeg(63 * s - 1 - data, 400, 300); },
             wholeFile(), true},
-        {"jpeg end in the next window", kJpg, [=](uint32_t s) { return S::jpeg(63 * s - data, 400, 300); },
-            wholeFile(), true},
+        {"jpeg end in the next window", kJpg, [=](uint32_t s) { return S::jpeg(63 * s - data, 400, 300); }, wholeFile(),
+            true},
         {"jpeg end in the search's last window", kJpg,
             [=](uint32_t s) { return S::jpeg((searchEnd(s) - 1) * s - data, 400, 300); }, wholeFile(), true},
         {"jpeg end past the search", kJpg, [=](uint32_t s) { return S::jpeg((searchEnd(s) + 70) * s, 400, 300); },
@@ -130,17 +129,18 @@ std::vector<ImageCase> imageCases()
             [=](uint32_t s) { return noBaselineFrame(S::jpeg(63 * s - data, 400, 300)); }, bytes(0)},
         {"jpeg near the area's end", kJpg, [](uint32_t) { return S::jpeg(1000, 400, 300); }, sectors(9), false,
             kArea - 10},
-        {"jpeg whose end search fails a read", kJpg, [](uint32_t s) { return S::jpeg(100 * s, 400, 300); },
-            sectors(63), false, kAt, {}, [](uint32_t) { return 80; }},
+        {"jpeg whose end search fails a read", kJpg, [](uint32_t s) { return S::jpeg(100 * s, 400, 300); }, sectors(63),
+            false, kAt, {}, [](uint32_t) { return 80; }},
         {"jpeg whose walk runs past the area", kJpg,
             [](uint32_t) { return withBE32(S::jpeg(10, 400, 300), 2, 0xFFE0FFF0); }, sectors(2), false, kArea - 2},
         {"jpeg with byte 2 not FF and byte 3 zero", kJpg,
             [](uint32_t) { return withByte(withByte(S::jpeg(100, 64, 64), 2, 0x12), 3, 0x00); }, refused()},
-        {"jpeg segment not followed by a marker", kJpg, [](uint32_t) { return withByte(S::jpeg(100, 64, 64), 20, 0x12); },
-            refused()},
+        {"jpeg segment not followed by a marker", kJpg,
+            [](uint32_t) { return withByte(S::jpeg(100, 64, 64), 20, 0x12); }, refused()},
 
         {"bmp", kBmp, [](uint32_t) { return S::bmp(4, 4); }, bytes(102)},
-        {"bmp size field taken as it stands", kBmp, [](uint32_t) { return withLE32(S::bmp(4, 4), 2, 0xFFFFFFFF); }, bytes(0xFFFFFFFF)},
+        {"bmp size field taken as it stands", kBmp, [](uint32_t) { return withLE32(S::bmp(4, 4), 2, 0xFFFFFFFF); },
+            bytes(0xFFFFFFFF)},
         {"bmp size field 0", kBmp, [](uint32_t) { return withLE32(S::bmp(4, 4), 2, 0); }, bytes(0)},
         {"bmp reserved field not 0", kBmp, [](uint32_t) { return withLE32(S::bmp(4, 4), 6, 1 << 24); }, refused()},
 
@@ -157,8 +157,8 @@ std::vector<ImageCase> imageCases()
         {"gif cut by the area's end", kGif, [](uint32_t s) { return S::gif(200, s / 20, false); }, sectors(1), true,
             kArea - 1},
         // The walk ends at the first sub-block it cannot read, in or just before that sector.
-        {"gif whose walk fails a read", kGif, [](uint32_t s) { return S::gif(250, 3 * s / 40); }, sectors(2), true,
-            kAt, {}, [](uint32_t) { return 2; }, 260},
+        {"gif whose walk fails a read", kGif, [](uint32_t s) { return S::gif(250, 3 * s / 40); }, sectors(2), true, kAt,
+            {}, [](uint32_t) { return 2; }, 260},
 
         {"png", kPng, [](uint32_t) { return pngBody(); }, wholeFile(), true},
         {"png followed by another", kPng,
@@ -169,10 +169,26 @@ std::vector<ImageCase> imageCases()
                 return b;
             },
             bytes(pngBody().size()), true},
-        {"png of bit depth 6", kPng, [](uint32_t) { return S::png({{"IDAT", 10}}, 6); }, wholeFile(), true},
-        {"png of bit depth 3", kPng, [](uint32_t) { return S::png({{"IDAT", 10}}, 3); }, refused()},
-        {"png of colour type 1", kPng, [](uint32_t) { return S::png({{"IDAT", 10}}, 8, 1); }, refused()},
-        {"png of colour type 5", kPng, [](uint32_t) { return S::png({{"IDAT", 10}}, 8, 5); }, refused()},
+        {"png of bit depth 6", kPng,
+            [](uint32_t) {
+                return S::png({{"IDAT", 10}}, 6);
+            },
+            wholeFile(), true},
+        {"png of bit depth 3", kPng,
+            [](uint32_t) {
+                return S::png({{"IDAT", 10}}, 3);
+            },
+            refused()},
+        {"png of colour type 1", kPng,
+            [](uint32_t) {
+                return S::png({{"IDAT", 10}}, 8, 1);
+            },
+            refused()},
+        {"png of colour type 5", kPng,
+            [](uint32_t) {
+                return S::png({{"IDAT", 10}}, 8, 5);
+            },
+            refused()},
         {"png of width 0", kPng, [](uint32_t) { return withBE32(pngBody(), 16, 0); }, refused()},
         {"png of height with bit 31", kPng, [](uint32_t) { return withBE32(pngBody(), 20, 0x80000030); }, refused()},
         {"png interlace 2", kPng, [](uint32_t) { return withByte(pngBody(), 28, 2); }, refused()},
@@ -183,9 +199,15 @@ std::vector<ImageCase> imageCases()
         // In 32 bits the next chunk's position would wrap; it passes the area's end instead.
         {"png chunk length that wraps", kPng, [](uint32_t) { return withBE32(pngBody(), kPngSecondIdat, 0x7FFFFFF8); },
             [](uint32_t s, const Bytes&) -> std::optional<uint64_t> { return (kArea - kAt) * s; }, true},
-        {"png cut by the area's end", kPng, [](uint32_t) { return S::png({{"IDAT", 9000}}); }, sectors(1), true,
-            kArea - 1},
-        {"png whose walk fails a read", kPng, [](uint32_t) { return S::png({{"IDAT", 9000}, {"IDAT", 900}}); },
+        {"png cut by the area's end", kPng,
+            [](uint32_t) {
+                return S::png({{"IDAT", 9000}});
+            },
+            sectors(1), true, kArea - 1},
+        {"png whose walk fails a read", kPng,
+            [](uint32_t) {
+                return S::png({{"IDAT", 9000}, {"IDAT", 900}});
+            },
             bytes(33 + 9012), true, kAt, {}, [](uint32_t s) { return (33 + 9012) / s; }},
     };
 }
