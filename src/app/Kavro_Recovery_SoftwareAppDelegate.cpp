@@ -39,6 +39,7 @@
 #include "ScreenIdentifiers.h"
 #include "SharedPictures.h"
 #include "SheetCommand.h"
+#include "SigCatalogueScreen.h"
 #include "SignaturesScreen.h"
 #include "SizeText.h"
 #include "StartThread.h"
@@ -51,6 +52,7 @@
 #include "VolumeSearchTableModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -87,6 +89,8 @@ Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
     outlineModel_ = std::make_unique<TreeOutlineModel>(emptyDirHelper.get(), this);
     outlineCell_ = std::make_unique<OutlineCell>();
     outlineImageCell_ = std::make_unique<OutlineImageCell>();
+    sigCatalogue_ = std::make_unique<SigCatalogueScreen>(env_.paths.resourcesFolder, env_.catalogueOpener,
+        env_.beep ? env_.beep : [] { QApplication::beep(); });
     if (!env_.clock)
         env_.clock = TickClock::system();
     appController = this;
@@ -478,6 +482,7 @@ void Controller::openSupportPage()
 void Controller::setWindow(MainWindow* window)
 {
     tables_.reset();
+    sigCatalogue_->setWindow(nullptr);
     window_ = window;
     ownAlerts_.reset(); // message boxes stand over the new window
     if (!window)
@@ -502,6 +507,7 @@ void Controller::setWindow(MainWindow* window)
     QObject::connect(window->supportAction, &QAction::triggered, window, run(&Controller::openSupportPage));
     QObject::connect(window->aboutAction, &QAction::triggered, window, run(&Controller::displayAboutPanel));
     tables_ = std::make_unique<DriveTables>(*window);
+    sigCatalogue_->setWindow(window);
     connectNavigation();
     awakeFromNib();
 }
@@ -673,6 +679,14 @@ bool Controller::outlineRowIsSelected(const NewDirViewHelper* item) const
     return window_->treeScreen()->outlineViewData->selectionModel()->isSelected(outlineModel_->indexOf(item));
 }
 
+void Controller::outlineViewSelectionDidChange(QTreeView* outlineView)
+{
+    if (window_ && outlineView == window_->signaturesScreen()->outlineViewSig)
+        sigCatalogue_->outlineViewSelectionDidChange();
+    else if (window_ && outlineView == window_->treeScreen()->outlineViewData)
+        outlineViewSelectionDidChange();
+}
+
 // STAND-INS
 
 void Controller::openScanInfoFile(const std::string&) {}
@@ -711,8 +725,11 @@ void Controller::freeTree(bool)
     selectedVolume.reset();
 }
 
-// STAND-IN: empties the catalogue and its outline once the catalogue is loaded.
-void Controller::dropLoadedCatalogue() {}
+void Controller::dropLoadedCatalogue()
+{
+    sigCatalogue_->dropLoadedCatalogue();
+}
+
 void Controller::find() {}
 void Controller::findFileTypes() {}
 void Controller::stepperFTClicked() {}
@@ -1183,6 +1200,81 @@ void Controller::resetAllImages()
         home->setIcon(pictures.home2_Normal);
 }
 
+// The signature catalogue
+
+SigCatalogueEditor& Controller::sigCatalogueEditor() const
+{
+    return sigCatalogue_->editor();
+}
+
+void Controller::loadSigData()
+{
+    sigCatalogue_->loadSigData(scanMode);
+}
+
+void Controller::reloadSigData()
+{
+    sigCatalogue_->reloadSigData(scanMode);
+}
+
+void Controller::countSig()
+{
+    sigCatalogue_->countSig();
+}
+
+void Controller::selectAllSig()
+{
+    sigCatalogue_->selectAllSig();
+}
+
+void Controller::deselectAllSig()
+{
+    sigCatalogue_->deselectAllSig();
+}
+
+void Controller::addNewSig()
+{
+    sigCatalogue_->addNewSig();
+}
+
+void Controller::addNewSigOKClicked()
+{
+    std::string message = sigCatalogue_->addNewSigOKClicked();
+    if (!message.empty())
+        alerts().runModal(NewSigForm::kAlertTitle, message, {NewSigForm::kAlertButton});
+}
+
+void Controller::addNewSigCancelled()
+{
+    sigCatalogue_->addNewSigCancelled();
+}
+
+void Controller::removeFileType()
+{
+    sigCatalogue_->removeFileType();
+}
+
+// STAND-IN: the find fields' texts and the raw-search box are the scan set-up's.
+void Controller::prepareForSignatureSearch()
+{
+    sigCatalogue_->setUpForScreen(scanMode);
+    if (isMode(scanMode))
+        selectTabViewItemWithIdentifier(Screens::Signatures);
+}
+
+// STAND-IN: goes on as Next does.
+void Controller::skipButtonSigTabClicked()
+{
+    sigCatalogue_->dropLoadedCatalogue();
+    sigSelNextClicked();
+}
+
+// STAND-IN: the scan set-up chooses the search from here.
+void Controller::sigSelNextClicked()
+{
+    sigCatalogue_->editor().rebuildSigSelArray();
+}
+
 void Controller::connectNavigation()
 {
     MainWindow& w = *window_;
@@ -1216,6 +1308,15 @@ void Controller::connectNavigation()
         {w.ptScanListScreen()->buttonPTScanListNext, &Controller::ptScanListNextClicked},
         {w.treeScanModeScreen()->buttonTreeScanModeBack, &Controller::treeScanModeBackClicked},
         {w.signaturesScreen()->backButtonSigTab, &Controller::sigSelBackToVolumesClicked},
+        {w.signaturesScreen()->skipButtonSigTab, &Controller::skipButtonSigTabClicked},
+        {w.signaturesScreen()->nextButtonSigTab, &Controller::sigSelNextClicked},
+        {w.signaturesScreen()->buttonSigSelectAll, &Controller::selectAllSig},
+        {w.signaturesScreen()->buttonSigDeselectAll, &Controller::deselectAllSig},
+        {w.signaturesScreen()->buttonSigAddFileType, &Controller::addNewSig},
+        {w.signaturesScreen()->buttonRemoveFileType, &Controller::removeFileType},
+        {w.signaturesScreen()->buttonSigLoadFileTypes, &Controller::reloadSigData},
+        {w.newSigWindow()->buttonNewSigOK, &Controller::addNewSigOKClicked},
+        {w.newSigWindow()->buttonNewSigCancel, &Controller::addNewSigCancelled},
     };
     for (const auto& [button, action] : actions)
         onClick(button, [this, action] { (this->*action)(); });
@@ -1228,4 +1329,7 @@ void Controller::connectNavigation()
              w.ptScanListScreen()->tableViewScanPTList})
         QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, context,
             [this, table] { tableViewSelectionDidChange(table); });
+    QTreeView* signatures = w.signaturesScreen()->outlineViewSig;
+    QObject::connect(signatures->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+        [this, signatures] { outlineViewSelectionDidChange(signatures); });
 }

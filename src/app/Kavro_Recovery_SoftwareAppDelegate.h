@@ -5,6 +5,7 @@
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
 #include "RequestFiles.h"
+#include "SigCatalogueStore.h"
 #include "TreeOutlineOwner.h"
 
 #include <atomic>
@@ -33,8 +34,11 @@ class QMessageBox;
 class QObject;
 class QStackedWidget;
 class QTableView;
+class QTreeView;
 class QWidget;
 class RequestFileWatcher;
+class SigCatalogueEditor;
+class SigCatalogueScreen;
 class TickClock;
 class TreeOutlineModel;
 class Volume;
@@ -63,6 +67,11 @@ public:
         // while a drive-list loading runs (drivesLoading).
         const MediaRegistry* mediaRegistry = nullptr;
         const MountTable* mountTable = nullptr;
+        // How the resources folder is opened to write a catalogue file: as a TrustedFolder
+        // owned by the effective user when null.
+        SigCatalogueStore::Opener catalogueOpener;
+        // The system beep when null.
+        std::function<void()> beep;
         static Environment forThisProcess(int usingWhichPart);
     };
 
@@ -221,16 +230,41 @@ public:
     void countMarkedDataAndFiles();
     bool previewWindowIsVisible() const override;
     bool outlineRowIsSelected(const NewDirViewHelper* item) const override;
+    // A change of selection in either outline: the tree's (above) or the catalogue's, whose
+    // remove button follows its selected row.
+    void outlineViewSelectionDidChange(QTreeView* outlineView);
+
+    // The signature catalogue of the "Signatures" screen (see SigCatalogueScreen): its files
+    // in the resources folder, by the goal of scanMode.
+    SigCatalogueScreen& sigCatalogue() const { return *sigCatalogue_; }
+    SigCatalogueEditor& sigCatalogueEditor() const;
+    void loadSigData();
+    void reloadSigData();
+    void countSig();
+    void selectAllSig();
+    void deselectAllSig();
+    void addNewSig();
+    // An entry the checks refuse is shown in the alert "!Error" with its message and "OK";
+    // the sheet stays open.
+    void addNewSigOKClicked();
+    void addNewSigCancelled();
+    void removeFileType();
+    // STAND-INS for the scan set-up of the "Signatures" screen: entering it (the catalogue's
+    // own set-up, then the screen), Skip (the catalogue emptied, then as Next) and Next (the
+    // marked types collected).
+    virtual void prepareForSignatureSearch();
+    virtual void skipButtonSigTabClicked();
+    virtual void sigSelNextClicked();
 
     // STAND-INS for what later work fills in: opening a session file, resuming from the
     // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
-    // was given up), showing the tree, freeing the Volume and its tree, dropping the loaded
-    // signature catalogue.
+    // was given up), showing the tree, freeing the Volume and its tree.
     virtual void openScanInfoFile(const std::string& path);
     virtual void openScanInfoAutoRecoveryAndScanThread();
     virtual void save(std::function<void()> whenDone);
     virtual void showTree();
     virtual void freeTree(bool reloadDrivesList);
+    // Empties the loaded signature catalogue; its outline shows the placeholder.
     virtual void dropLoadedCatalogue();
     // The end of the lost-volume search: its found volumes, completed from the disk's record.
     virtual void showPTScanList();
@@ -337,6 +371,7 @@ private:
     std::unique_ptr<TreeOutlineModel> outlineModel_;
     std::unique_ptr<OutlineCell> outlineCell_;
     std::unique_ptr<OutlineImageCell> outlineImageCell_;
+    std::unique_ptr<SigCatalogueScreen> sigCatalogue_;
 
     mutable std::mutex driveListMutex_;
     ArrayRef driveDictArray_ = Array::make();

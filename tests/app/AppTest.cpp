@@ -2,6 +2,7 @@
 
 #include "AppGlobals.h"
 #include "FoldersAbove.h"
+#include "OwnFolderOpener.h"
 #include "Strings.h"
 
 #include <QTest>
@@ -40,6 +41,8 @@ Kavro_Recovery_SoftwareAppDelegate::Environment AppTest::environment()
     env.requestRules.rootUid = geteuid();
     env.requestRules.folderCheck = trustingFoldersAbove(root.path(), geteuid());
     env.requestRules.sessionExtension = "kvd";
+    env.catalogueOpener = ownFolderOpener();
+    env.beep = [this] { ++beeps; };
     return env;
 }
 
