@@ -1,8 +1,12 @@
 #include "ScanStartOptions.h"
 
 #include "RawSearchModeChoice.h"
+#include "Sig.h"
 #include "SigNode.h"
 #include "Volume.h"
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -58,6 +62,21 @@ std::optional<ScanStartOptions::ScanStart> ScanStartOptions::forRawSearchMode(in
         start.options->addObject("auto");
     }
     return start;
+}
+
+SigNodeArray ScanStartOptions::fileTypesWithExtensions(const SigCatalogue& catalogue, const ArrayRef& extensions)
+{
+    std::set<std::string> wanted;
+    if (extensions)
+        for (const Value& extension : extensions->items())
+            if (extension.isString())
+                wanted.insert(extension.string());
+    SigNodeArray types;
+    for (const auto& category : catalogue)
+        for (const auto& type : category->children())
+            if (type->sig() && wanted.contains(type->sig()->extension()))
+                types.push_back(type);
+    return types;
 }
 
 ArrayRef ScanStartOptions::volumeSearchArguments(const ArrayRef& partitionScanListDictArray,

@@ -36,6 +36,11 @@ public:
     static std::optional<ScanStart> forRawSearchMode(int rawSearchMode, int scanMode, int treeScanMode,
         const SigNodeArray& marked, std::optional<uint64_t> resumePosition = std::nullopt);
 
+    // The file types of a catalogue whose extension is one of the strings of extensions (a
+    // resumed search's), categories in order and each category's types in order; an
+    // extension the catalogue no longer holds gives none.
+    static SigNodeArray fileTypesWithExtensions(const SigCatalogue& catalogue, const ArrayRef& extensions);
+
     // volumeSearchArguments of DMedia::initializeForVolumeThoroughScan: the list the search
     // fills with found-volume records, then the rows of its live table. The caller keeps both.
     static ArrayRef volumeSearchArguments(const ArrayRef& partitionScanListDictArray,
