@@ -56,7 +56,8 @@ std::vector<PlantedFile> plantedFiles()
         {"aif", MediaFiles::aiff({{"COMM", 18}, {"SSND", 1 << 20}})}, {"arw", RawCameraFiles::arw().bytes},
         {"pef", RawCameraFiles::pef().bytes}, {"dng", RawCameraFiles::dng("Vyn", "Vyn DNG").bytes},
         {"crw", RawCameraFiles::crw(true, 0x110000).bytes}, {"raf", RawCameraFiles::raf().bytes},
-        {"mrw", RawCameraFiles::mrw(400, 600, 'Y').bytes}};
+        {"mrw", RawCameraFiles::mrw(400, 600, 'Y').bytes}, {"cr2", RawCameraFiles::cr2(true, 1 << 20).bytes},
+        {"nef", RawCameraFiles::nef(false, 1 << 20).bytes}, {"x3f", RawCameraFiles::x3f(1 << 20).bytes}};
 }
 
 // The image file, made on first use and removed at exit.

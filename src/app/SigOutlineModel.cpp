@@ -130,7 +130,7 @@ QModelIndex SigOutlineModel::index(int row, int column, const QModelIndex& paren
             return row == 0 ? createIndex(0, column, editor_.emptySigNode().get()) : QModelIndex();
         const auto& categories = editor_.sigRootArray();
         return static_cast<size_t>(row) < categories.size() ? createIndex(row, column, categories[row].get())
-                                                             : QModelIndex();
+                                                            : QModelIndex();
     }
     if (parent.column() != FileTypes)
         return {};
@@ -207,8 +207,7 @@ QVariant SigOutlineModel::toolTip(const SigNode& node, int column) const
     case MaximumFileSize:
         return QString();
     case FileTypes:
-        return node.fileTypeSigNode() == SigNode::kCategoryNode || isFileType(node) ? title(node)
-                                                                                    : QStringLiteral("-");
+        return node.fileTypeSigNode() == SigNode::kCategoryNode || isFileType(node) ? title(node) : QStringLiteral("-");
     default:
         return QStringLiteral("-");
     }
@@ -218,9 +217,10 @@ QColor SigOutlineModel::rowColour(const SigNode& node)
 {
     using namespace PlatformColours;
     if (node.fileTypeSigNode() == SigNode::kCategoryNode)
-        return node.containsPreInstalledChildren() ? blendedWithWhite(orange(), 0.5f) : blendedWithWhite(blue(), 0.75f);
+        return node.containsPreInstalledChildren() ? blendedWithWhite(Named::Orange, 0.5f)
+                                                   : blendedWithWhite(Named::Blue, 0.75f);
     if (node.fileTypeSigNode() == SigNode::kFileTypeNode && !(node.sig() && node.sig()->preInstalled()))
-        return blendedWithWhite(green(), 0.75f);
+        return blendedWithWhite(Named::Green, 0.75f);
     return {};
 }
 

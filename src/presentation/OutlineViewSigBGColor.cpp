@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
-OutlineViewSigBGColor::OutlineViewSigBGColor(QWidget* parent) : QTreeView(parent) {}
+OutlineViewSigBGColor::OutlineViewSigBGColor(QWidget* parent) : QTreeView(parent)
+{
+}
 
 void OutlineViewSigBGColor::setModel(QAbstractItemModel* model)
 {

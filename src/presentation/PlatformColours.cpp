@@ -1,22 +1,12 @@
 #include "PlatformColours.h"
 
-QColor PlatformColours::orange()
-{
-    return QColor::fromRgbF(1.0f, 0.5f, 0.0f);
-}
+#include <array>
 
-QColor PlatformColours::blue()
+QColor PlatformColours::blendedWithWhite(Named colour, float fraction)
 {
-    return QColor::fromRgbF(0.0f, 0.0f, 1.0f);
-}
-
-QColor PlatformColours::green()
-{
-    return QColor::fromRgbF(0.0f, 1.0f, 0.0f);
-}
-
-QColor PlatformColours::blendedWithWhite(const QColor& colour, float fraction)
-{
+    std::array<float, 3> rgb = colour == Named::Orange ? std::array{1.0f, 0.5f, 0.0f}
+        : colour == Named::Blue                        ? std::array{0.0f, 0.0f, 1.0f}
+                                                       : std::array{0.0f, 1.0f, 0.0f};
     auto blend = [fraction](float component) { return component + (1.0f - component) * fraction; };
-    return QColor::fromRgbF(blend(colour.redF()), blend(colour.greenF()), blend(colour.blueF()), colour.alphaF());
+    return QColor::fromRgbF(blend(rgb[0]), blend(rgb[1]), blend(rgb[2]));
 }

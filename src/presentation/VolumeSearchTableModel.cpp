@@ -21,7 +21,7 @@ QString VolumeSearchTableModel::columnIdentifier(int column)
 
 QColor VolumeSearchTableModel::rowColour()
 {
-    return PlatformColours::blendedWithWhite(PlatformColours::orange(), 0.5f);
+    return PlatformColours::blendedWithWhite(PlatformColours::Named::Orange, 0.5f);
 }
 
 int VolumeSearchTableModel::rowCount(const QModelIndex& parent) const

@@ -213,14 +213,16 @@ TEST_F(SigScreen, EnteringShowsTheGoalsCatalogueWithNothingMarked)
         EXPECT_TRUE(editor().sigSelArray().empty());
         EXPECT_FALSE(nextEnabled());
         expectCounts(0, typeCount());
-        for (QPushButton* b : {screen().buttonSigSelectAll, screen().buttonSigDeselectAll, screen().buttonSigAddFileType})
+        for (QPushButton* b :
+            {screen().buttonSigSelectAll, screen().buttonSigDeselectAll, screen().buttonSigAddFileType})
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_FALSE(screen().buttonSigLoadFileTypes->isEnabled());
         EXPECT_TRUE(screen().buttonSigLoadFileTypes->isHidden());
         EXPECT_EQ(screen().findFTStatusTextField->text(), QStringLiteral("All unmarked"));
     }
     for (int column = 0; column < SigOutlineModel::ColumnCount; ++column)
-        EXPECT_EQ(outline().model()->headerData(column, Qt::Horizontal).toString(), SigOutlineModel::identifier(column));
+        EXPECT_EQ(outline().model()->headerData(column, Qt::Horizontal).toString(),
+            SigOutlineModel::identifier(column));
     EXPECT_EQ(SigOutlineModel::identifier(SigOutlineModel::MaximumFileSize),
         QStringLiteral("Maximum File Size to recover"));
 }
@@ -345,10 +347,15 @@ TEST_F(SigScreen, SigSelArrayHoldsTheMarkedTypesInCatalogueOrder)
 
 struct MarkRuleCase {
     const char* name;
-    const char* marked;      // an extension, or the category "Documents" itself
-    Qt::CheckState images;   // how "Images" shows afterwards
-    bool thenUnmark;         // unmarking it again changes nothing of "Images"
+    const char* marked; // an extension, or the category "Documents" itself
+    Qt::CheckState images; // how "Images" shows afterwards
+    bool thenUnmark; // unmarking it again changes nothing of "Images"
 };
+
+void PrintTo(const MarkRuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DocumentsMarkImages : public SigScreen, public ::testing::WithParamInterface<MarkRuleCase> {};
 
@@ -408,11 +415,11 @@ TEST_F(SigScreen, RowColours)
     const QColor orange = QColor::fromRgbF(1.0f, 0.75f, 0.5f);
     const QColor blue = QColor::fromRgbF(0.75f, 0.75f, 1.0f);
     const QColor green = QColor::fromRgbF(0.75f, 1.0f, 0.75f);
-    EXPECT_EQ(SigOutlineModel::rowColour(*category("Images")).rgb(), orange.rgb()) << "holds built-in types";
-    EXPECT_EQ(SigOutlineModel::rowColour(*category("My Files")).rgb(), blue.rgb());
+    EXPECT_EQ(SigOutlineModel::rowColour(*category("Images")), orange) << "holds built-in types";
+    EXPECT_EQ(SigOutlineModel::rowColour(*category("My Files")), blue);
     EXPECT_FALSE(SigOutlineModel::rowColour(*type("jpg")).isValid());
-    EXPECT_EQ(SigOutlineModel::rowColour(*type("mpx")).rgb(), green.rgb());
-    EXPECT_EQ(SigOutlineModel::rowColour(*type("myf")).rgb(), green.rgb());
+    EXPECT_EQ(SigOutlineModel::rowColour(*type("mpx")), green);
+    EXPECT_EQ(SigOutlineModel::rowColour(*type("myf")), green);
     EXPECT_TRUE(outline().delegateRespondsToBackgroundColorForRow());
 
     // Drawn across the row, in the size column where no text stands.
@@ -426,8 +433,8 @@ TEST_F(SigScreen, RowColours)
         return drawn.pixelColor(row.right() - 4, row.center().y());
     };
     auto near = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
-            std::abs(a.blue() - b.blue()) <= 2;
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+            && std::abs(a.blue() - b.blue()) <= 2;
     };
     EXPECT_TRUE(near(colourAt(category("Images")), orange)) << colourAt(category("Images")).name().toStdString();
     EXPECT_TRUE(near(colourAt(type("mpx")), green)) << colourAt(type("mpx")).name().toStdString();

@@ -42,28 +42,31 @@ QColor drawnAt(OutlineViewSigBGColor& view, int row, int column)
 
 } // namespace
 
-TEST(OutlineViewSigBGColor, FillsTheRowsTheModelGivesAColour)
-{
-    ColouredRows model(true);
-    OutlineViewSigBGColor view;
-    view.resize(300, 200);
-    view.setModel(&model);
-    EXPECT_TRUE(view.delegateRespondsToBackgroundColorForRow());
-    for (int column : {0, 1}) {
-        EXPECT_EQ(drawnAt(view, 0, column), QColor(Qt::red)) << column;
-        EXPECT_EQ(drawnAt(view, 1, column), view.palette().color(QPalette::Base)) << column;
-        EXPECT_EQ(drawnAt(view, 2, column), QColor(Qt::blue)) << column;
+// The view over rows with colours, from a model that names the role or not.
+class ColouredOutline : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        view.resize(300, 200);
+        view.setModel(&model);
     }
-}
-
-TEST(OutlineViewSigBGColor, AsksOnlyAModelThatNamesTheRole)
-{
-    ColouredRows model(false);
+    ColouredRows model{GetParam()};
     OutlineViewSigBGColor view;
-    view.resize(300, 200);
-    view.setModel(&model);
-    EXPECT_FALSE(view.delegateRespondsToBackgroundColorForRow());
-    EXPECT_EQ(drawnAt(view, 0, 0), view.palette().color(QPalette::Base));
+};
+
+TEST_P(ColouredOutline, FillsTheRowsOnlyAModelThatNamesTheRoleGivesAColour)
+{
+    const bool answers = GetParam();
+    const QColor base = view.palette().color(QPalette::Base);
+    EXPECT_EQ(view.delegateRespondsToBackgroundColorForRow(), answers);
+    for (int column : {0, 1}) {
+        EXPECT_EQ(drawnAt(view, 0, column), answers ? QColor(Qt::red) : base) << column;
+        EXPECT_EQ(drawnAt(view, 1, column), base) << column;
+        EXPECT_EQ(drawnAt(view, 2, column), answers ? QColor(Qt::blue) : base) << column;
+    }
     view.setModel(nullptr);
     EXPECT_FALSE(view.delegateRespondsToBackgroundColorForRow());
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, ColouredOutline, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "answering" : "silent"; });
