@@ -1392,17 +1392,22 @@ void Controller::startVolumeSearch()
     StartThread([drive, arguments] { drive->initializeForVolumeThoroughScan(arguments); });
 }
 
+bool Controller::volumeFromList(QTableView* list, int chosenFrom)
+{
+    DictRef record = DriveTables::selectedRecord(list);
+    if (!record)
+        return false;
+    isPTListOrPTScanListChosen = chosenFrom;
+    if (!buildSelectedVolume(record))
+        return false;
+    selectedDrive.reset();
+    return true;
+}
+
 void Controller::volumeFromPTIsSelected()
 {
-    if (!window_)
+    if (!window_ || !volumeFromList(window_->ptListScreen()->tableViewPTList, 0))
         return;
-    DictRef partition = DriveTables::selectedRecord(window_->ptListScreen()->tableViewPTList);
-    if (!partition)
-        return;
-    isPTListOrPTScanListChosen = 0;
-    if (!buildSelectedVolume(partition))
-        return;
-    selectedDrive.reset();
     const std::string& content = selectedVolume->volumeContent;
     if (content.starts_with("Apple")) {
         selectTabViewItemWithIdentifier(Screens::TreeScanMode);
@@ -1420,16 +1425,8 @@ void Controller::ptScanListNextClicked()
 
 void Controller::volumeFromScanListIsSelected()
 {
-    if (!window_)
-        return;
-    DictRef found = DriveTables::selectedRecord(window_->ptScanListScreen()->tableViewScanPTList);
-    if (!found)
-        return;
-    isPTListOrPTScanListChosen = 1;
-    if (!buildSelectedVolume(found))
-        return;
-    selectedDrive.reset();
-    selectTabViewItemWithIdentifier(Screens::TreeScanMode);
+    if (window_ && volumeFromList(window_->ptScanListScreen()->tableViewScanPTList, 1))
+        selectTabViewItemWithIdentifier(Screens::TreeScanMode);
 }
 
 void Controller::treeScanModeStdScanClicked()

@@ -390,6 +390,9 @@ private:
     bool buildSelectedVolume(const DictRef& record);
     void refuseCorruptVolume();
     void listPartitions(const DictRef& disk);
+    // The Volume of the list's selected row, the list noted in isPTListOrPTScanListChosen;
+    // the disk is let go once the Volume is made. False with no row or no Volume.
+    bool volumeFromList(QTableView* list, int chosenFrom);
     void startVolumeSearch();
     uint64_t rawSearchAreaBytes() const;
     void showScanStart();

@@ -480,47 +480,6 @@ TEST_F(ScanSetUp, TheSignatureScreenOnEntry)
     EXPECT_EQ(markedTypes(), 0);
 }
 
-// The drive-list refusal through the real table: the record of the row chosen.
-TEST_F(ScanSetUp, AnUnreadVolumeIsRefusedOnTheDriveList)
-{
-    FakeSystemTree tree;
-    SampleMachine::build(tree);
-    InMemoryDevice device;
-    SampleMachine::serveVolumes(device);
-    LinuxMediaRegistry registry(tree.root());
-    LinuxMountTable mounts(tree.root());
-    auto env = environment();
-    env.mediaRegistry = &registry;
-    env.mountTable = &mounts;
-    remakeController(env);
-    controller->recoverFilesAdvanced();
-    ASSERT_TRUE(pumpUntil([&] { return !controller->drivesLoading(); }));
-    QTableView* drives = window->drivesListScreen()->tableViewDrives;
-    ASSERT_GT(drives->model()->rowCount(), 0);
-
-    controller->nextButtonInDrivesListTabClicked();
-    EXPECT_EQ(controller->selectedDrvOrVolDict, nullptr) << "Next with nothing selected does nothing";
-    EXPECT_TRUE(alerts.shown.empty());
-
-    for (Value content : {Value("-"), Value()}) {
-        SCOPED_TRACE(describe(content));
-        DictRef record = controller->volumeDictArray()->objectAtIndex(0).dict();
-        if (content.isNil())
-            record->removeObjectForKey("Content");
-        else
-            record->setObject(content, "Content");
-        alerts.shown.clear();
-        selectRow(drives, 0);
-        window->drivesListScreen()->nextButtonInDrivesList->click();
-        ASSERT_EQ(alerts.shown.size(), 1u);
-        EXPECT_EQ(alerts.shown[0].title, "Information");
-        EXPECT_EQ(alerts.shown[0].text, kCorruption);
-        EXPECT_EQ(alerts.shown[0].buttons, std::vector<std::string>{"OK"});
-        EXPECT_EQ(screen(), Screens::DrivesList);
-        EXPECT_EQ(controller->selectedVolume, nullptr);
-    }
-}
-
 TEST_F(ScanSetUp, ListsWithoutASelectionAndRecordsWithoutAVolume)
 {
     PTListScreen& partitions = *window->ptListScreen();
@@ -593,7 +552,8 @@ void PrintTo(const SampleCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SampleMachineRecords : public ScanSetUp, public ::testing::WithParamInterface<SampleCase> {
+// The controller over the sample machine's drive list, every mounted volume readable.
+class OverTheSampleMachine : public ScanSetUp {
 protected:
     void SetUp() override
     {
@@ -611,7 +571,41 @@ protected:
     LinuxMountTable mounts{tree.root()};
 };
 
+class SampleMachineRecords : public OverTheSampleMachine, public ::testing::WithParamInterface<SampleCase> {};
+
 } // namespace
+
+// The drive-list refusal through the real table: the record of the row chosen.
+TEST_F(OverTheSampleMachine, AnUnreadVolumeIsRefusedOnTheDriveList)
+{
+    controller->recoverFilesAdvanced();
+    ASSERT_TRUE(pumpUntil([&] { return !controller->drivesLoading(); }));
+    QTableView* drives = window->drivesListScreen()->tableViewDrives;
+    ASSERT_GT(drives->model()->rowCount(), 0);
+
+    controller->nextButtonInDrivesListTabClicked();
+    EXPECT_EQ(controller->selectedDrvOrVolDict, nullptr) << "Next with nothing selected does nothing";
+    EXPECT_TRUE(alerts.shown.empty());
+
+    for (Value content : {Value("-"), Value()}) {
+        SCOPED_TRACE(describe(content));
+        DictRef record = controller->volumeDictArray()->objectAtIndex(0).dict();
+        if (content.isNil())
+            record->removeObjectForKey("Content");
+        else
+            record->setObject(content, "Content");
+        alerts.shown.clear();
+        selectRow(drives, 0);
+        window->drivesListScreen()->nextButtonInDrivesList->click();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, "Information");
+        EXPECT_EQ(alerts.shown[0].text, kCorruption);
+        EXPECT_EQ(alerts.shown[0].buttons, std::vector<std::string>{"OK"});
+        EXPECT_EQ(screen(), Screens::DrivesList);
+        EXPECT_EQ(controller->selectedVolume, nullptr);
+    }
+}
+
 
 // prepareForScan for each scanMode, over the records of the sample machine's drive list.
 TEST_P(SampleMachineRecords, WhatPrepareForScanBuilds)
