@@ -1541,21 +1541,37 @@ void Controller::rawSliderNextClicked()
             "The start position should be less than end position. Please set them accordingly.", {"OK"});
         return;
     }
+    std::optional<ScanStartOptions::ScanStart> scan = scanToStart(std::nullopt);
+    if (!scan)
+        return;
     scanIsRunning = true;
     mainScanStatus = ScanStartTexts::mainScanStatus(scanMode,
         ScanStartTexts::nameOfScanned(selectedVolume->volumeName, selectedDrvOrVolDict), mainScanStatus);
     showScanStart();
     selectedVolume->setRawSearchStart(start, end);
-    startScan(std::nullopt);
+    startScan(std::move(*scan));
 }
 
 void Controller::rawSliderNextClicked(const std::string&)
 {
     if (!window_ || !selectedVolume)
         return;
+    std::optional<ScanStartOptions::ScanStart> scan = scanToStart(autoRecBeginSize);
+    if (!scan)
+        return;
     scanIsRunning = true;
     showScanStart();
-    startScan(autoRecBeginSize);
+    startScan(std::move(*scan));
+}
+
+std::optional<ScanStartOptions::ScanStart> Controller::scanToStart(std::optional<uint64_t> resumePosition) const
+{
+    std::optional<ScanStartOptions::ScanStart> scan = ScanStartOptions::forRawSearchMode(rawSearchMode, scanMode,
+        treeScanMode, sigCatalogueEditor().sigSelArray(), resumePosition);
+    // Only a damaged snapshot names no scan; nothing then starts, nor says it does.
+    if (!scan)
+        SystemLog::log(format("rawSearchMode %@ names no scan; none is started", Value::integer(rawSearchMode)));
+    return scan;
 }
 
 void Controller::showScanStart()
@@ -1568,22 +1584,14 @@ void Controller::showScanStart()
     startElapsedTimeThread();
 }
 
-void Controller::startScan(std::optional<uint64_t> resumePosition)
+void Controller::startScan(ScanStartOptions::ScanStart scan)
 {
     selectTabViewItemWithIdentifier(Screens::Progress);
     window_->progressScreen()->progress->setMinValue(0);
-    std::optional<ScanStartOptions::ScanStart> start = ScanStartOptions::forRawSearchMode(rawSearchMode, scanMode,
-        treeScanMode, sigCatalogueEditor().sigSelArray(), resumePosition);
-    if (!start) {
-        // Only a damaged snapshot names no scan; nothing runs, so nothing may say it does.
-        SystemLog::log(format("rawSearchMode %@ names no scan; none is started", Value::integer(rawSearchMode)));
-        scanIsRunning = false;
-        return;
-    }
     if (env_.startScanThread)
-        env_.startScanThread(selectedVolume, start->body, std::move(start->options));
+        env_.startScanThread(selectedVolume, scan.body, std::move(scan.options));
     else
-        ScanThreads::detach(selectedVolume, start->body, std::move(start->options));
+        ScanThreads::detach(selectedVolume, scan.body, std::move(scan.options));
 }
 
 void Controller::scanAutoRecovery()

@@ -5,6 +5,7 @@
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
 #include "RequestFiles.h"
+#include "ScanStartOptions.h"
 #include "SigCatalogueStore.h"
 #include "TreeOutlineOwner.h"
 
@@ -395,8 +396,11 @@ private:
     bool volumeFromList(QTableView* list, int chosenFrom);
     void startVolumeSearch();
     uint64_t rawSearchAreaBytes() const;
+    // The thread and options of rawSearchMode, resumed when a position is given; none (and
+    // a log line) for a rawSearchMode that names no scan.
+    std::optional<ScanStartOptions::ScanStart> scanToStart(std::optional<uint64_t> resumePosition) const;
     void showScanStart();
-    void startScan(std::optional<uint64_t> resumePosition);
+    void startScan(ScanStartOptions::ScanStart scan);
     void centreMainWindow();
     void connectNavigation();
     // Shows the elapsed-time text in field, on the main thread, while this controller lives.

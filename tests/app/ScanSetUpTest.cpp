@@ -11,6 +11,7 @@
 #include "InMemoryDevice.h"
 #include "LinuxMediaRegistry.h"
 #include "LinuxMountTable.h"
+#include "LogCapture.h"
 #include "NewDirStore.h"
 #include "PTScanProgressScreen.h"
 #include "ProgressIndicator.h"
@@ -373,6 +374,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ResumeTable, ::testing::Values(
 // clang-format on
 
 } // namespace
+
+TEST_F(ScanSetUp, ASnapshotNamingNoScanStartsNothing)
+{
+    autoStartAfterRawCrash = true;
+    controller->scanMode = 1;
+    controller->rawSearchMode = 9;
+    controller->selectedVolume = std::make_shared<Volume>();
+    window->showScreen(Screens::RecoverFiles);
+    LogCapture log;
+    controller->scanAutoRecovery();
+    EXPECT_TRUE(startedScans.empty());
+    EXPECT_FALSE(scanIsRunning) << "no Progress screen waits for a scan that never started";
+    EXPECT_NE(screen(), Screens::Progress);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"rawSearchMode 9 names no scan; none is started"});
+}
 
 TEST_F(ScanSetUp, TheRangeScreen)
 {
