@@ -36,6 +36,7 @@ packages=(
     clang
     libclang-rt-dev
     sleuthkit
+    testdisk
     ffmpeg
     lame
     sox
