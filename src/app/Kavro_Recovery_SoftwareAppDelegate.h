@@ -392,11 +392,10 @@ public:
     std::string serial = "-";
     std::string revision = "-";
     int scanMode = -1;
-    int rawSearchMode = 0; // the scan started (RawSearchModeChoice::Mode)
     int treeScanMode = -1;
     int isPTListOrPTScanListChosen = -1;
     int displayDrvOrVolOrBoth = -1;
-    // How the raw search is to run, set by the scan set-up (3: none after a file-system scan).
+    // The scan started (RawSearchModeChoice::Mode); -1 before the first.
     int rawSearchMode = -1;
     DictRef selectedDrvOrVolDict;
     int osVersion = 3;

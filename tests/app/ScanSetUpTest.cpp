@@ -12,7 +12,6 @@
 #include "LinuxMediaRegistry.h"
 #include "LinuxMountTable.h"
 #include "LogCapture.h"
-#include "NewDirStore.h"
 #include "PTScanProgressScreen.h"
 #include "ProgressIndicator.h"
 #include "ProgressScreen.h"
@@ -834,14 +833,14 @@ TEST_F(ScanSetUp, AStartedScanRunsOnItsWorkerToTheTree)
     EXPECT_TRUE(scanIsRunning);
     std::weak_ptr<Volume> volume = controller->selectedVolume;
     ASSERT_FALSE(volume.expired());
-    ASSERT_TRUE(pumpUntil([&] { return !scanIsRunning; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return !scanIsRunning && !controller->treeWorkRunning(); }, 60000));
     EXPECT_EQ(screen(), Screens::Tree);
     ASSERT_NE(controller->selectedVolume, nullptr);
     EXPECT_NE(controller->selectedVolume->dirRoot, nullptr);
     EXPECT_EQ(controller->dirRootTemp, controller->selectedVolume->dirRoot);
     EXPECT_EQ(controller->mainScanStatus, "Searching for deleted files from Mac Data");
-    // Freeing the tree is the tree life cycle's; until then the test frees it.
-    NewDir* tree = controller->selectedVolume->dirRoot;
     controller->freeTree(false);
-    NewDirStore::freeNDir(tree);
+    ASSERT_TRUE(pumpUntil([&] { return !controller->treeWorkRunning(); }));
+    EXPECT_EQ(controller->selectedVolume, nullptr);
+    EXPECT_TRUE(volume.expired()) << "the worker let the Volume go when its body ended";
 }
