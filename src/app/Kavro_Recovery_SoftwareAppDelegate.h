@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "ControllerServices.h"
+#include "DataSavingOwner.h"
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
 #include "RequestFiles.h"
@@ -18,7 +19,9 @@
 #include <QSize>
 
 class AlertPresenter;
+class DataSaving;
 class DMedia;
+class FolderPanel;
 class MediaRegistry;
 class MountTable;
 class ElapsedTimeDisplay;
@@ -46,7 +49,10 @@ struct TextFieldCommand;
 // larger concerns live in collaborators (QuitRules, LaunchDecision, RequestFileWatcher,
 // ProgressTick, ElapsedTimeDisplay, InterfaceCommands, InterfaceSetUp and the screens). Made,
 // used and destroyed on the main thread; only the operations marked so are for any thread.
-class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices, public HoverButtonTarget, public TreeOutlineOwner {
+class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices,
+                                           public HoverButtonTarget,
+                                           public TreeOutlineOwner,
+                                           public DataSavingOwner {
 public:
     struct Environment {
         // The product variant (0 to 3); each program of the build passes its own.
@@ -58,6 +64,8 @@ public:
         // Where the drive list comes from: the machine's own when null; not owned.
         const MediaRegistry* mediaRegistry = nullptr;
         const MountTable* mountTable = nullptr;
+        // Where the folder to save into is chosen: a folder dialog when null; not owned.
+        FolderPanel* folderPanel = nullptr;
         static Environment forThisProcess(int usingWhichPart);
     };
 
@@ -123,7 +131,7 @@ public:
     // extension, the pictures, the picture buttons, texts, find fields, tool tips, the
     // places of the windows, and last the variant's start screen. Shows the window.
     void awakeFromNib();
-    AlertPresenter& alerts();
+    AlertPresenter& alerts() override;
 
     // The progress loops.
     void startElapsedTimeThread();
@@ -167,6 +175,15 @@ public:
     void countMarkedDataAndFiles();
     bool previewWindowIsVisible() const override;
     bool outlineRowIsSelected(const NewDirViewHelper* item) const override;
+    bool outlineSelectionIsFile() const override;
+
+    // Saving the marked files (see DataSaving): the Save button, the saving sheet's Stop
+    // button, and the saved-bytes text and bar.
+    void saveData();
+    void abortDataSaving();
+    void updateTreeProgress(uint64_t savedData);
+    DataSaving& dataSaving() const { return *saving_; }
+    void setScanInfoOrSavingNotProcessing(bool value) override { scanInfoOrSavingNotProcessing = value; }
 
     // STAND-INS for what later work fills in: opening a session file, resuming from the
     // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
@@ -240,6 +257,7 @@ private:
     std::unique_ptr<AlertPresenter> ownAlerts_;
     std::unique_ptr<ProgressTick> tick_;
     std::unique_ptr<ElapsedTimeDisplay> elapsed_;
+    std::unique_ptr<DataSaving> saving_;
     std::unique_ptr<RequestFileWatcher> watcher_;
     QPointer<QMessageBox> aboutPanel_;
     // The receiver of the window's signals: they end with the controller.
