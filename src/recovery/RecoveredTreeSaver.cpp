@@ -77,19 +77,29 @@ RecoveredTreeSaver::Report RecoveredTreeSaver::saveDir(const NewDir* root, const
     chosenPath_ = path;
     if (!root || !root->selected)
         return report_;
-    Folder chosen{nullptr, Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), ""};
+    syncs_ = std::make_unique<FileSyncQueue>(request_.settings.syncThreads);
+    saveTree(root);
+    syncs_->waitForAll();
+    takeSyncResults();
+    syncs_.reset();
+    return report_;
+}
+
+void RecoveredTreeSaver::saveTree(const NewDir* root)
+{
+    Folder chosen{nullptr, Descriptor(::open(chosenPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), ""};
     if (chosen.fd.get() < 0) {
         report_.error = errno;
-        report_.errorPath = path;
+        report_.errorPath = chosenPath_;
         end(Ending::TargetFailed);
-        return report_;
+        return;
     }
     std::string name;
     int fd = createFolder(chosen, root, name);
     if (fd < 0) {
         if (!endsTheSave(errno, name))
             filesBelowFailed(root, name, "its folder could not be made: " + because(errno));
-        return report_;
+        return;
     }
     visited_.insert(root);
     std::vector<std::unique_ptr<Folder>> stack;
@@ -115,7 +125,6 @@ RecoveredTreeSaver::Report RecoveredTreeSaver::saveDir(const NewDir* root, const
         stack.push_back(std::make_unique<Folder>(Folder{child, Descriptor(childFd), childPath}));
         saveEntries(*stack.back());
     }
-    return report_;
 }
 
 void RecoveredTreeSaver::saveEntries(Folder& folder)
@@ -233,19 +242,15 @@ void RecoveredTreeSaver::saveFile(Folder& parent, const NewDir* file)
             return true;
         },
         request_.abortSaving);
-    if (!writeError && ::fsync(fd.get()) != 0)
-        writeError = errno;
-    // Linux closes the descriptor even when close reports EINTR.
-    if (::close(fd.release()) != 0 && errno != EINTR && !writeError)
-        writeError = errno;
     if (writeError) {
         fileFailed(path, "writing it failed: " + because(writeError));
         endsTheSave(writeError, path);
-        return;
+        return; // closed as it stands
     }
+    // Counted as saved once it is synced.
+    syncs_->syncAndClose(fd.release(), path, read.status == RecoveredFileReader::Status::Complete);
     switch (read.status) {
     case RecoveredFileReader::Status::Complete:
-        ++report_.filesSaved;
         break;
     case RecoveredFileReader::Status::Stopped:
         end(Ending::Stopped); // the file stays as far as it was written
@@ -260,6 +265,20 @@ void RecoveredTreeSaver::saveFile(Folder& parent, const NewDir* file)
     case RecoveredFileReader::Status::ShortRead:
         fileFailed(path, format("the device ended within its block %@", read.failedBlock));
         break;
+    }
+    takeSyncResults();
+}
+
+void RecoveredTreeSaver::takeSyncResults()
+{
+    for (const FileSyncQueue::Result& synced : syncs_->takeResults()) {
+        if (!synced.error) {
+            report_.filesSaved += synced.complete;
+            continue;
+        }
+        if (synced.complete) // a file that failed before is listed already
+            fileFailed(synced.path, "syncing it failed: " + because(synced.error));
+        endsTheSave(synced.error, synced.path);
     }
 }
 

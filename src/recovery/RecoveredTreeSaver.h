@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DMedia.h"
+#include "FileSyncQueue.h"
 #include "NewDir.h"
 #include "RecoveredFileReader.h"
 #include "SavedNames.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -31,7 +33,9 @@
 // as failed, with the reason in the system log; the save goes on with the next file. A full
 // target or a failing target ends the save, and so does a device that has left the drive
 // list (its read has shown "! Can not save files"). Each file is synced once, before it is
-// closed, and every write, sync and close is checked. Runs on the save's worker thread.
+// closed (by a FileSyncQueue, so that many files' syncs are committed together), and every
+// write, sync and close is checked; a file counts as saved once it is synced. Runs on the
+// save's worker thread.
 class RecoveredTreeSaver {
 public:
     struct Owner {
@@ -42,6 +46,8 @@ public:
         SavedNames::Rules names;
         std::optional<Owner> owner;
         size_t readBytes = RecoveredFileReader::kReadBytes;
+        // Files synced at once (see FileSyncQueue).
+        size_t syncThreads = 16;
     };
     struct Request {
         const DMedia& device;
@@ -86,6 +92,7 @@ public:
 private:
     struct Folder;
 
+    void saveTree(const NewDir* root);
     // Steps 2 to 4 of one folder: its marked files, and its marked subfolders made, those
     // with entries below them kept to be entered.
     void saveEntries(Folder& folder);
@@ -97,6 +104,8 @@ private:
     // Writes all of bytes, going on after partial writes; false with errno.
     bool writeAll(int fd, std::span<const uint8_t> bytes);
     void handOver(int fd, const std::string& path);
+    // The files synced since the last look: counted as saved, or failed.
+    void takeSyncResults();
 
     void fileFailed(const std::string& path, const std::string& reason);
     // Every marked file below dir failed with reason, when its folder could not be made.
@@ -113,6 +122,7 @@ private:
     Request request_;
     RecoveredFileReader reader_;
     std::string chosenPath_;
+    std::unique_ptr<FileSyncQueue> syncs_; // while saveDir runs
     Report report_;
     bool ended_ = false;
     std::unordered_set<const NewDir*> visited_;
