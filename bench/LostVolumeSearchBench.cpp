@@ -7,19 +7,15 @@
 #include "DMedia.h"
 #include "DevicePolicy.h"
 #include "HfsImageBuilder.h"
+#include "ImageRates.h"
 #include "LostVolumeSearch.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -57,12 +53,7 @@ struct Image {
             b.build(path, starts[i] * 512 / sectorSize * sectorSize);
         }
         DevicePolicy::setAcceptImageFiles(true);
-        // Once through, so that every benchmark reads the holes from the page cache alike.
-        std::vector<uint8_t> buffer(1 << 20);
-        int fd = open(path.c_str(), O_RDONLY);
-        for (uint64_t at = 0; at < kImageBytes; at += buffer.size())
-            benchmark::DoNotOptimize(pread(fd, buffer.data(), buffer.size(), off_t(at)));
-        close(fd);
+        ImageRates::warm(path, kImageBytes);
     }
     ~Image()
     {
@@ -71,23 +62,7 @@ struct Image {
     }
 };
 
-// MB/s of each benchmark, printed together at the end.
-std::map<std::string, double> rates;
-
-// Times the loop body over the whole image as often as the benchmark runs it.
-template <class Body>
-void overImage(benchmark::State& state, const char* name, Body body)
-{
-    double seconds = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        body();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    double rate = double(state.iterations()) * double(kImageBytes) / 1e6 / seconds;
-    rates[name] = rate;
-    state.counters["MB/s"] = rate;
-}
+ImageRates rates(kImageBytes);
 
 Image& image()
 {
@@ -97,15 +72,7 @@ Image& image()
 
 void plainRead(benchmark::State& state, const char* name, size_t chunk)
 {
-    std::vector<uint8_t> buffer(chunk);
-    overImage(state, name, [&] {
-        int fd = open(image().path.c_str(), O_RDONLY);
-        uint64_t total = 0;
-        for (uint64_t at = 0; at < kImageBytes; at += chunk)
-            total += uint64_t(pread(fd, buffer.data(), chunk, off_t(at)));
-        close(fd);
-        benchmark::DoNotOptimize(total);
-    });
+    rates.plainRead(state, name, image().path, chunk);
 }
 
 void BM_PlainRead1MiB(benchmark::State& state)
@@ -122,7 +89,7 @@ void BM_DeviceReadRuns(benchmark::State& state)
 {
     DMedia media(image().path, sectorSize, image().sectors);
     std::vector<uint8_t> buffer(LostVolumeSearch::kSectorsPerRun * sectorSize);
-    overImage(state, "DMedia::readSector, 63-sector runs", [&] {
+    rates.over(state, "DMedia::readSector, 63-sector runs", [&] {
         for (uint64_t s = 0; s < image().sectors; s += LostVolumeSearch::kSectorsPerRun)
             media.readSector(s, int(std::min<uint64_t>(LostVolumeSearch::kSectorsPerRun, image().sectors - s)), buffer);
     });
@@ -131,7 +98,7 @@ void BM_DeviceReadRuns(benchmark::State& state)
 void BM_LostVolumeSearch(benchmark::State& state)
 {
     size_t found = 0;
-    overImage(state, "lost-volume search", [&] {
+    rates.over(state, "lost-volume search", [&] {
         DMedia media(image().path, sectorSize, image().sectors);
         media.volumeScanArray = Array::make();
         ArrayRef records = Array::make();
@@ -150,27 +117,12 @@ BENCHMARK(BM_LostVolumeSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sector-size=", 14) == 0)
-            sectorSize = uint32_t(std::strtoul(argv[i] + 14, nullptr, 10));
-        else
-            rest.push_back(argv[i]);
-    }
-    if (sectorSize != 512 && sectorSize != 4096) {
-        std::fprintf(stderr, "--sector-size must be 512 or 4096\n");
+    if (!ImageRates::run(argc, argv, sectorSize, [] { image(); }))
         return 2;
-    }
-    int n = int(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    image();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     std::printf("\n%u-byte sectors, 4 GiB image, warm page cache:\n", sectorSize);
-    for (const auto& [name, rate] : rates)
-        std::printf("  %-36s %8.0f MB/s\n", name.c_str(), rate);
-    if (rates.count("lost-volume search") && rates.count("DMedia::readSector, 63-sector runs"))
+    rates.print();
+    if (rates.has("lost-volume search") && rates.has("DMedia::readSector, 63-sector runs"))
         std::printf("  search / its own reads: %.0f %%\n",
-            100 * rates["lost-volume search"] / rates["DMedia::readSector, 63-sector runs"]);
+            100 * rates.rate("lost-volume search") / rates.rate("DMedia::readSector, 63-sector runs"));
     return 0;
 }

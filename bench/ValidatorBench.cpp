@@ -9,6 +9,7 @@
 #include "DMedia.h"
 #include "DevicePolicy.h"
 #include "MediaFiles.h"
+#include "RawCameraFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
 #include "ValidatorRegistry.h"
@@ -52,7 +53,11 @@ std::vector<PlantedFile> plantedFiles()
         {"psd", StillImageFiles::psd(800, 600)}, {"jpg", StillImageFiles::jpeg(200000)},
         {"tiff", CameraTiffFiles::plain(true, {1 << 20, 1 << 20})}, {"mp3", MediaFiles::mp3(5000)},
         {"mpg", MediaFiles::mpegProgram(500, 2000)}, {"mov", MediaFiles::isoMedia("qt  ", 2 << 20)},
-        {"aif", MediaFiles::aiff({{"COMM", 18}, {"SSND", 1 << 20}})}};
+        {"aif", MediaFiles::aiff({{"COMM", 18}, {"SSND", 1 << 20}})}, {"arw", RawCameraFiles::arw().bytes},
+        {"pef", RawCameraFiles::pef().bytes}, {"dng", RawCameraFiles::dng("Vyn", "Vyn DNG").bytes},
+        {"crw", RawCameraFiles::crw(true, 0x110000).bytes}, {"raf", RawCameraFiles::raf().bytes},
+        {"mrw", RawCameraFiles::mrw(400, 600, 'Y').bytes}, {"cr2", RawCameraFiles::cr2(true, 1 << 20).bytes},
+        {"nef", RawCameraFiles::nef(false, 1 << 20).bytes}, {"x3f", RawCameraFiles::x3f(1 << 20).bytes}};
 }
 
 // The image file, made on first use and removed at exit.

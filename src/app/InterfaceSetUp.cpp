@@ -1,6 +1,7 @@
 #include "InterfaceSetUp.h"
 
 #include "ColorGradientView.h"
+#include "GoalScreens.h"
 #include "HoverButton.h"
 #include "InterfacePictures.h"
 #include "MainWindow.h"
@@ -184,42 +185,16 @@ void InterfaceSetUp::setUpTreeOutline(MainWindow& w, TreeOutlineModel& model, QA
 
 void InterfaceSetUp::showStartScreen(MainWindow& w, const InterfacePictures& p, int usingWhichPart)
 {
-    struct GoalScreen {
-        PictureView* base;
-        PictureView* imposed;
-        const QIcon* explanation;
-        HoverButton* back;
-    };
-    std::optional<GoalScreen> goal;
-    switch (usingWhichPart) {
-    case 1:
-        goal = GoalScreen{w.recoverFilesScreen()->imageViewRecoverFiles,
-            w.recoverFilesScreen()->imageViewRecoverFilesImposed, &p.recover_File_hover,
-            w.recoverFilesScreen()->buttonBackToMainScreenFromFileRecoveryTab};
-        break;
-    case 2:
-        goal = GoalScreen{w.recoverPhotosScreen()->imageViewRecoverPhotos,
-            w.recoverPhotosScreen()->imageViewRecoverPhotosImposed, &p.recover_Photos_hover,
-            w.recoverPhotosScreen()->buttonBackToMainScreenFromPhotoRecoveryTab};
-        break;
-    case 3:
-        goal = GoalScreen{w.recoverPartitionsScreen()->imageViewRecoverPartitions,
-            w.recoverPartitionsScreen()->imageViewRecoverPartitionsImposed, &p.recover_Partition_Drives_hover,
-            w.recoverPartitionsScreen()->buttonBackToMainScreenFromPartitionAndDrivesRecoveryTab};
-        break;
-    default:
-        // The main screen as the layout starts it: at rest, no explanation over it.
-        w.mainScreen()->imageViewMainScreen->setPicture(p.wizard);
-        w.mainScreen()->imageViewMainScreenImposed->setPicture(QIcon());
-        break;
-    }
-    if (goal) {
-        goal->base->setPicture(p.wizard2);
-        goal->imposed->setPicture(*goal->explanation);
-    }
+    const bool oneGoal = usingWhichPart >= 1 && usingWhichPart <= 3;
+    if (oneGoal)
+        GoalScreens::showGoalPictures(w, p, usingWhichPart);
+    else
+        GoalScreens::showMainScreenAtRest(w, p);
     w.showScreen(ProductVariant::startScreen(usingWhichPart));
-    if (goal) {
-        goal->back->setEnabled(false);
-        goal->back->setHidden(true);
+    if (oneGoal) {
+        // The goal's way back to the main screen.
+        HoverButton* back = GoalScreens::group(w, p, usingWhichPart).buttons[2].button;
+        back->setEnabled(false);
+        back->setHidden(true);
     }
 }

@@ -8,12 +8,17 @@
 #include "DesktopOpener.h"
 #include "DeviceReads.h"
 #include "DriveListBuilder.h"
+#include "DriveTables.h"
+#include "DrivesTableModel.h"
 #include "ElapsedTimeDisplay.h"
 #include "Format.h"
+#include "GoalScreens.h"
+#include "HoverButton.h"
 #include "IgnoreMultipleClicks.h"
 #include "InterfaceCommands.h"
 #include "InterfaceSetUp.h"
 #include "LaunchDecision.h"
+#include "LogicalDriveCell.h"
 #include "MainThreadDispatcher.h"
 #include "MainWindow.h"
 #include "MarkedTotals.h"
@@ -23,16 +28,19 @@
 #include "OutlineCell.h"
 #include "OutlineImageCell.h"
 #include "PTScanProgressScreen.h"
+#include "PartitionRecordCompletion.h"
 #include "ProductVariant.h"
 #include "ProgressIndicator.h"
 #include "ProgressIndicatorCommand.h"
 #include "ProgressScreen.h"
 #include "ProgressTick.h"
 #include "QuitRules.h"
+#include "RecordTableModel.h"
 #include "RequestFileWatcher.h"
 #include "ScreenIdentifiers.h"
 #include "SharedPictures.h"
 #include "SheetCommand.h"
+#include "SigCatalogueScreen.h"
 #include "SignaturesScreen.h"
 #include "SizeText.h"
 #include "StartThread.h"
@@ -42,11 +50,15 @@
 #include "TreeOutlineModel.h"
 #include "TreeViewItems.h"
 #include "Volume.h"
+#include "VolumeSearchTableModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 
@@ -78,6 +90,8 @@ Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
     outlineModel_ = std::make_unique<TreeOutlineModel>(emptyDirHelper.get(), this);
     outlineCell_ = std::make_unique<OutlineCell>();
     outlineImageCell_ = std::make_unique<OutlineImageCell>();
+    sigCatalogue_ = std::make_unique<SigCatalogueScreen>(env_.paths.resourcesFolder, env_.catalogueOpener,
+        env_.beep ? env_.beep : [] { QApplication::beep(); });
     if (!env_.clock)
         env_.clock = TickClock::system();
     appController = this;
@@ -91,8 +105,8 @@ Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
 
 Controller::~Kavro_Recovery_SoftwareAppDelegate()
 {
-    if (appController == this)
-        appController = nullptr;
+    ControllerServices* self = this;
+    appController.compare_exchange_strong(self, nullptr);
 }
 
 std::function<void()> Controller::later(std::function<void(Controller&)> fn)
@@ -153,6 +167,8 @@ void Controller::updateVolumeScanProgress(const DictRef& update)
 {
     if (!update)
         return;
+    if (update->contains("Volumes Found"))
+        fillCellArrayPTList();
     if (window_)
         window_->ptScanProgressScreen()->showUpdate(*update);
     if (update->contains("Scan Complete")) {
@@ -186,8 +202,6 @@ void Controller::invalidateTimer()
 void Controller::rawScanStarted(const std::string&) {}
 // STAND-IN: deletes the snapshot pair once the snapshot writer exists.
 void Controller::rawScanCompleted() {}
-// STAND-IN: goes back to the partition or found-volume list once those screens exist.
-void Controller::destroyVolumeAndBackToPartList() {}
 // STAND-IN: closes the preview window once there is one.
 void Controller::previewClose() {}
 
@@ -215,15 +229,28 @@ bool Controller::readSaveSector(uint64_t sector, uint32_t count, uint32_t bytesP
     return DeviceReads::silentRead({volumePath, sector, count, bytesPerSector, buffer});
 }
 
+Controller::DriveListSource Controller::driveListSource() const
+{
+    return {env_.mediaRegistry ? env_.mediaRegistry : &MediaRegistry::system(),
+        env_.mountTable ? env_.mountTable : &MountTable::system(), storageIconFolder()};
+}
+
+DriveList Controller::buildDriveList(const DriveListSource& source)
+{
+    return DriveListBuilder(*source.registry, *source.mountTable, source.iconFolder).initialDriveList();
+}
+
+void Controller::publishDriveList(DriveList built)
+{
+    std::lock_guard<std::mutex> lock(driveListMutex_);
+    driveDictArray_ = std::move(built.driveDictArray);
+    volumeDictArray_ = std::move(built.volumeDictArray);
+    volumeDictArrayHFSOnly_ = std::move(built.volumeDictArrayHFSOnly);
+}
+
 void Controller::initialDriveList()
 {
-    const MediaRegistry& registry = env_.mediaRegistry ? *env_.mediaRegistry : MediaRegistry::system();
-    const MountTable& mounts = env_.mountTable ? *env_.mountTable : MountTable::system();
-    DriveList built = DriveListBuilder(registry, mounts, storageIconFolder()).initialDriveList();
-    std::lock_guard<std::mutex> lock(driveListMutex_);
-    driveDictArray_ = built.driveDictArray;
-    volumeDictArray_ = built.volumeDictArray;
-    volumeDictArrayHFSOnly_ = built.volumeDictArrayHFSOnly;
+    publishDriveList(buildDriveList(driveListSource()));
 }
 
 std::string Controller::storageIconFolder() const
@@ -235,30 +262,78 @@ std::string Controller::storageIconFolder() const
 
 void Controller::refreshDrivesList()
 {
-    zeroTableViewDrivesList = true;
-    std::weak_ptr<Controller*> weak = self_;
-    StartThread([weak] { runSheetForDrivesLoading(weak); });
+    startDrivesLoading();
 }
 
-// STAND-IN for the loading sheet, the drive-list cells and the "Drives List" tab, which the
-// navigation adds; the rebuild and the empty table meanwhile are already the real ones.
-void Controller::runSheetForDrivesLoading(const std::weak_ptr<Controller*>& controller)
+void Controller::startDrivesLoading()
+{
+    setZeroTableViewDrivesList(true);
+    ++drivesLoadings_;
+    std::weak_ptr<Controller*> weak = self_;
+    StartThread([weak, source = driveListSource()] { runSheetForDrivesLoading(weak, source); });
+}
+
+// The list is built here, off the main thread: reading the first sectors of every volume
+// may take long on a failing disk, and the sheet says why the window waits meanwhile.
+void Controller::runSheetForDrivesLoading(const std::weak_ptr<Controller*>& controller, const DriveListSource& source)
 {
     auto onMainThread = [&controller](std::function<void(Controller&)> fn) {
+        bool ran = false;
         performOnMainThread(
-            [&controller, &fn] {
-                if (auto self = controller.lock())
+            [&controller, &fn, &ran] {
+                if (auto self = controller.lock()) {
                     fn(**self);
+                    ran = true;
+                }
             },
             true);
+        return ran;
     };
-    onMainThread([](Controller& c) { c.zeroTableViewDrivesList = true; });
-    if (autoStartAfterRawCrash)
-        return;
-    onMainThread([](Controller& c) {
-        c.initialDriveList();
-        c.zeroTableViewDrivesList = false;
+    bool resuming = false;
+    bool alive = onMainThread([&resuming](Controller& c) {
+        c.setZeroTableViewDrivesList(true);
+        resuming = autoStartAfterRawCrash;
     });
+    if (alive && !resuming && onMainThread([](Controller& c) { c.beginLoadingDrivesSheet(); })) {
+        DriveList built = buildDriveList(source);
+        onMainThread([&built](Controller& c) {
+            c.publishDriveList(std::move(built));
+            c.fillCellArray();
+            // Ending the sheet runs sheetDidEnd before this returns.
+            c.endLoadingDrivesSheet();
+            if (c.scanMode >= 0 && c.scanMode <= 5)
+                c.selectTabViewItemWithIdentifier(Screens::DrivesList);
+        });
+    }
+    onMainThread([](Controller& c) {
+        c.setDrivesListHeading();
+        c.showAddRemoveFileTypeButtons(c.scanMode == 4 || c.scanMode == 5);
+        --c.drivesLoadings_;
+    });
+}
+
+void Controller::beginLoadingDrivesSheet()
+{
+    if (!window_)
+        return;
+    WindowLoadingDrives* sheet = window_->windowLoadingDrives();
+    beginSheetWindowWithContextInfoAndOthers({sheet, window_});
+    ProgressIndicatorCommand animate;
+    animate.progressIndicator = sheet->progressIndicatorLoadingDrives;
+    animate.animation = true;
+    updateProgressIndicator(animate);
+}
+
+void Controller::endLoadingDrivesSheet()
+{
+    if (!window_)
+        return;
+    WindowLoadingDrives* sheet = window_->windowLoadingDrives();
+    ProgressIndicatorCommand stop;
+    stop.progressIndicator = sheet->progressIndicatorLoadingDrives;
+    stop.animation = false;
+    updateProgressIndicator(stop);
+    endSheetWindow({sheet, nullptr});
 }
 
 // Worker messages
@@ -409,6 +484,8 @@ void Controller::openSupportPage()
 
 void Controller::setWindow(MainWindow* window)
 {
+    tables_.reset();
+    sigCatalogue_->setWindow(nullptr);
     window_ = window;
     ownAlerts_.reset(); // message boxes stand over the new window
     saving_->setWindow(window);
@@ -433,6 +510,9 @@ void Controller::setWindow(MainWindow* window)
     QObject::connect(window->helpAction, &QAction::triggered, window, run(&Controller::help));
     QObject::connect(window->supportAction, &QAction::triggered, window, run(&Controller::openSupportPage));
     QObject::connect(window->aboutAction, &QAction::triggered, window, run(&Controller::displayAboutPanel));
+    tables_ = std::make_unique<DriveTables>(*window);
+    sigCatalogue_->setWindow(window);
+    connectNavigation();
     awakeFromNib();
 }
 
@@ -476,11 +556,7 @@ void Controller::awakeFromNib()
     // 12. The main window centred on its screen; its place and size kept. The frame the
     // window system adds is not known before the window is shown: the place kept is the
     // window's own, which is also what restoring it takes.
-    if (QScreen* screen = w.QWidget::screen()) {
-        QRect place = w.geometry();
-        place.moveCenter(screen->availableGeometry().center());
-        w.setGeometry(place);
-    }
+    centreMainWindow();
     initialWindowFrame = w.geometry();
     initialWindowSize = w.size();
     // 13, 14. Tool tips; the tree screen's and the preview's controls.
@@ -617,6 +693,14 @@ bool Controller::outlineRowIsSelected(const NewDirViewHelper* item) const
     return window_->treeScreen()->outlineViewData->selectionModel()->isSelected(outlineModel_->indexOf(item));
 }
 
+void Controller::outlineViewSelectionDidChange(QTreeView* outlineView)
+{
+    if (window_ && outlineView == window_->signaturesScreen()->outlineViewSig)
+        sigCatalogue_->outlineViewSelectionDidChange();
+    else if (window_ && outlineView == window_->treeScreen()->outlineViewData)
+        outlineViewSelectionDidChange();
+}
+
 // Saving
 
 void Controller::saveData()
@@ -662,23 +746,621 @@ void Controller::showTree()
         window_->showScreen(Screens::Tree);
 }
 
-void Controller::showPTScanList()
+// STAND-IN: the tree's life cycle frees the Volume and its tree behind a sheet; until then
+// the outline lets go of the tree, then its items and the Volume with its tree go.
+void Controller::freeTree(bool)
 {
-    elapsed_->stop();
-    if (window_)
-        window_->showScreen(Screens::PTScanList);
+    dirRootTemp = nullptr;
+    reloadOutlineData();
+    dirRootHelper.reset();
+    selectedVolume.reset();
 }
 
-void Controller::sheetDidEnd(QDialog*, int, const std::string&) {}
+void Controller::dropLoadedCatalogue()
+{
+    sigCatalogue_->dropLoadedCatalogue();
+}
+
 void Controller::find() {}
 void Controller::findFileTypes() {}
 void Controller::stepperFTClicked() {}
 void Controller::preview() {}
-void Controller::changeMainScreenImages() {}
-void Controller::resetMainScreenImages() {}
-void Controller::changeRecoverFilesTabImages() {}
-void Controller::resetRecoverFilesTabImages() {}
-void Controller::changeRecoverPhotosTabImages() {}
-void Controller::resetRecoverPhotosTabImages() {}
-void Controller::changeRecoverPartitionsTabImages() {}
-void Controller::resetRecoverPartitionsTabImages() {}
+
+
+// Goal screens and navigation
+
+namespace {
+
+// The goal screen's group of a mode: 0 and 1 files, 2 and 3 photos, 4 and 5 partitions.
+int goalOfMode(int mode)
+{
+    return mode / 2 + 1;
+}
+
+bool isMode(int mode)
+{
+    return mode >= 0 && mode <= 5;
+}
+
+void showNormalPicture(const GoalScreens::Button& pressed)
+{
+    pressed.button->setIcon(*pressed.normal);
+    pressed.button->resetButton();
+}
+
+} // namespace
+
+void Controller::recoverFiles()
+{
+    chooseGoal(1);
+}
+
+void Controller::recoverPhotos()
+{
+    chooseGoal(2);
+}
+
+void Controller::recoverPartitionAndDrives()
+{
+    chooseGoal(3);
+}
+
+void Controller::chooseGoal(int goal)
+{
+    if (!window_)
+        return;
+    const bool resuming = autoStartAfterRawCrash;
+    if (!resuming)
+        treeScanMode = -1;
+    GoalScreens::showGoalPictures(*window_, pictures, goal);
+    if (!resuming)
+        selectTabViewItemWithIdentifier(ProductVariant::startScreen(goal));
+    showNormalPicture(GoalScreens::group(*window_, pictures, 0).buttons[goal - 1]);
+    showAddRemoveFileTypeButtons(goal == 3);
+    // A resumed search goes on with the mode it was started in.
+    if (resuming && isMode(scanMode) && goalOfMode(scanMode) == goal)
+        chooseMode(scanMode);
+}
+
+void Controller::recoverFilesFast()
+{
+    chooseMode(0);
+}
+
+void Controller::recoverFilesAdvanced()
+{
+    chooseMode(1);
+}
+
+void Controller::recoverPhotosFast()
+{
+    chooseMode(2);
+}
+
+void Controller::recoverPhotosAdvanced()
+{
+    chooseMode(3);
+}
+
+void Controller::recoverPartitionAndDrivesFast()
+{
+    chooseMode(4);
+}
+
+void Controller::recoverPartitionAndDrivesAdvanced()
+{
+    chooseMode(5);
+}
+
+void Controller::chooseMode(int mode)
+{
+    if (!window_)
+        return;
+    const bool resuming = autoStartAfterRawCrash;
+    if (!resuming)
+        treeScanMode = -1;
+    showNormalPicture(GoalScreens::group(*window_, pictures, goalOfMode(mode)).buttons[mode % 2]);
+    showAddRemoveFileTypeButtons(mode >= 4);
+    if (!resuming)
+        scanMode = mode;
+    window_->drivesListScreen()->nextButtonInDrivesList->setEnabled(false);
+    startDrivesLoading();
+}
+
+void Controller::showAddRemoveFileTypeButtons(bool shown)
+{
+    if (!window_)
+        return;
+    SignaturesScreen& signatures = *window_->signaturesScreen();
+    for (QPushButton* button : {signatures.buttonSigAddFileType, signatures.buttonRemoveFileType}) {
+        button->setEnabled(shown);
+        button->setHidden(!shown);
+    }
+}
+
+void Controller::backToMainScreenFromFileRecoveryTab()
+{
+    backToMainScreen(1);
+}
+
+void Controller::backToMainScreenFromPhotoRecoveryTab()
+{
+    backToMainScreen(2);
+}
+
+void Controller::backToMainScreenFromPartitionAndDrivesRecoveryTab()
+{
+    backToMainScreen(3);
+}
+
+void Controller::backToMainScreen(int goal)
+{
+    if (!window_)
+        return;
+    isPTListOrPTScanListChosen = -1;
+    showNormalPicture(GoalScreens::group(*window_, pictures, goal).buttons[2]);
+    GoalScreens::showMainScreenAtRest(*window_, pictures);
+    selectTabViewItemWithIdentifier(Screens::MainScreen);
+}
+
+void Controller::backButtonInDrivesListTabClicked()
+{
+    if (!window_)
+        return;
+    isPTListOrPTScanListChosen = -1;
+    if (isMode(scanMode)) {
+        GoalScreens::showGoalPictures(*window_, pictures, goalOfMode(scanMode));
+        selectTabViewItemWithIdentifier(ProductVariant::startScreen(goalOfMode(scanMode)));
+    }
+    scanMode = -1;
+}
+
+void Controller::ptListBackClicked()
+{
+    selectedDrive.reset();
+    setZeroTableViewDrivesList(true);
+    setDrivesListHeading();
+    startDrivesLoading();
+    isPTListOrPTScanListChosen = -1;
+    autoStartAfterRawCrash = false;
+}
+
+void Controller::ptScanListBackClicked()
+{
+    selectedDrive.reset();
+    if (tables_)
+        tables_->partitions().reload(partitionListDictArray);
+    showPartitionList();
+    isPTListOrPTScanListChosen = -1;
+}
+
+void Controller::treeScanModeBackClicked()
+{
+    if (isPTListOrPTScanListChosen == 1)
+        showFoundVolumesList();
+    else if (isPTListOrPTScanListChosen == 0)
+        showPartitionList();
+    if (selectedVolume)
+        freeTree(false);
+}
+
+void Controller::sigSelBackToVolumesClicked()
+{
+    if (!window_)
+        return;
+    if (isPTListOrPTScanListChosen == -1) {
+        if (selectedVolume)
+            dropLoadedCatalogue();
+        selectTabViewItemWithIdentifier(Screens::DrivesList);
+        setDrivesListHeading();
+        window_->drivesListScreen()->tableViewDrives->clearSelection();
+    } else if (isPTListOrPTScanListChosen == 0 || isPTListOrPTScanListChosen == 1) {
+        selectTabViewItemWithIdentifier(Screens::TreeScanMode);
+    }
+    if (selectedVolume)
+        freeTree(false);
+}
+
+// "PT list" with the search box unticked and no row selected.
+void Controller::showPartitionList()
+{
+    if (!window_)
+        return;
+    PTListScreen& list = *window_->ptListScreen();
+    list.buttonPTListCheckBoxScanForVolumes->setChecked(false);
+    selectTabViewItemWithIdentifier(Screens::PTList);
+    list.tableViewPTList->clearSelection();
+}
+
+// "PT scan list" with the number of found volumes and no row selected.
+void Controller::showFoundVolumesList()
+{
+    if (!window_)
+        return;
+    PTScanListScreen& list = *window_->ptScanListScreen();
+    list.textFieldNumFoundVolumes->setText(QString::number(partitionScanListDictArray->count()));
+    selectTabViewItemWithIdentifier(Screens::PTScanList);
+    list.tableViewScanPTList->clearSelection();
+}
+
+void Controller::gotoHome(QObject* sender)
+{
+    if (!window_)
+        return;
+    if (sender && sender == window_->treeScreen()->buttonGoToHomeFromTreeTab) {
+        int answer = alerts().runModal("Important Tip",
+            "You can save on scanning time when you want to use the software again by saving current recovery "
+            "session file.\nClick \"Cancel\" to return and click on \"Save Recovery Session\" button to save the "
+            "recovery session file, or click \"OK\" to leave this option and proceed.",
+            {"Cancel", "OK"});
+        if (answer != 1)
+            return;
+        if (window_->previewWindow()->isVisible())
+            previewClose();
+        window_->setGeometry(initialWindowFrame);
+        centreMainWindow();
+    }
+    window_->ptListScreen()->tableViewPTList->clearSelection();
+    window_->ptScanListScreen()->tableViewScanPTList->clearSelection();
+    setZeroTableViewDrivesList(true);
+    isPTListOrPTScanListChosen = -1;
+    GoalScreens::showMainScreenAtRest(*window_, pictures);
+    GoalScreens::resetGoHomeButtons(*window_, pictures);
+    InterfaceSetUp::showStartScreen(*window_, pictures, usingWhichPart);
+    if (selectedVolume)
+        freeTree(false);
+    autoStartAfterRawCrash = false;
+}
+
+void Controller::centreMainWindow()
+{
+    if (!window_)
+        return;
+    if (QScreen* screen = window_->QWidget::screen()) {
+        QRect place = window_->geometry();
+        place.moveCenter(screen->availableGeometry().center());
+        window_->setGeometry(place);
+    }
+}
+
+// STAND-IN: scan set-up starts from the chosen record.
+void Controller::nextButtonInDrivesListTabClicked()
+{
+    if (!window_)
+        return;
+    DictRef chosen = DriveTables::selectedRecord(window_->drivesListScreen()->tableViewDrives);
+    if (!chosen)
+        return;
+    selectedDrvOrVolDict = chosen;
+}
+
+// STAND-IN: a partition picked, or the lost-volume search started.
+void Controller::ptListNextClicked() {}
+// STAND-IN: a found volume picked.
+void Controller::ptScanListNextClicked() {}
+
+void Controller::showPTScanList()
+{
+    if (!window_)
+        return;
+    // The question whether to stop has no more meaning: the search is over.
+    if (AlertWindowForAbort* abort = window_->alertWindowForAbort(); abort->isVisible())
+        abort->done(0);
+    elapsed_->stop();
+    if (selectedDrvOrVolDict)
+        for (const Value& found : partitionScanListDictArray->items())
+            if (DictRef record = found.dict())
+                PartitionRecordCompletion::complete(*record, *selectedDrvOrVolDict);
+    fillCellArrayPTList();
+    showFoundVolumesList();
+    window_->ptScanListScreen()->buttonPTScanListNext->setEnabled(false);
+}
+
+void Controller::destroyVolumeAndBackToPartList()
+{
+    if (window_) {
+        if (isPTListOrPTScanListChosen == -1) {
+            selectTabViewItemWithIdentifier(Screens::DrivesList);
+            setDrivesListHeading();
+            window_->drivesListScreen()->tableViewDrives->clearSelection();
+        } else if (isPTListOrPTScanListChosen == 1) {
+            showFoundVolumesList();
+        } else if (isPTListOrPTScanListChosen == 0) {
+            showPartitionList();
+        }
+    }
+    if (selectedVolume)
+        freeTree(false);
+    scanIsRunning = false;
+    autoStartAfterRawCrash = false;
+}
+
+void Controller::sheetDidEnd(QDialog* sheet, int, const std::string& contextInfo)
+{
+    if (contextInfo != "window loading drives ended")
+        return;
+    assignDisplayAttribsToCellArrayCells();
+    setZeroTableViewDrivesList(false);
+    if (sheet)
+        sheet->hide();
+    setDrivesListHeading();
+}
+
+void Controller::assignDisplayAttribsToCellArrayCells()
+{
+    displayDrvOrVolOrBoth = -1;
+    DrivesTableModel::Lists lists{driveDictArray(), volumeDictArray(), volumeDictArrayHFSOnly()};
+    if (DrivesTableModel::numberOfCells(lists, scanMode) == 0)
+        return;
+    int mode = scanMode == 3 ? 2 : scanMode == 4 ? 1 : 0;
+    if (tables_)
+        tables_->driveCell().setDisplayDrvOrVolOrBoth(mode);
+    if (window_)
+        window_->drivesListScreen()->tableViewDrives->viewport()->update();
+    displayDrvOrVolOrBoth = mode;
+}
+
+void Controller::setDrivesListHeading()
+{
+    const char* heading = displayDrvOrVolOrBoth == 1 ? "Please select disk to continue..."
+        : displayDrvOrVolOrBoth == 0                 ? "Please select volume to continue..."
+        : displayDrvOrVolOrBoth == 2                 ? "Please select disk / volume to continue..."
+                                                     : nullptr;
+    if (heading && window_)
+        updateTextField({window_->drivesListScreen()->textFieldHeadingDriveListTab, heading});
+}
+
+void Controller::setZeroTableViewDrivesList(bool zero)
+{
+    zeroTableViewDrivesList = zero;
+    fillCellArray();
+}
+
+void Controller::selectTabViewItemWithIdentifier(const std::string& identifier)
+{
+    if (window_)
+        window_->showScreen(identifier);
+}
+
+void Controller::tabView(QStackedWidget* tabView, QWidget* tabViewItem)
+{
+    if (!window_ || tabView != window_->tabView || !tabViewItem)
+        return;
+    const std::string identifier = tabViewItem->objectName().toStdString();
+    window_->setMouseTracking(identifier == Screens::Tree);
+    if (identifier == Screens::DrivesList)
+        window_->drivesListScreen()->nextButtonInDrivesList->setEnabled(false);
+    else if (identifier == Screens::PTList)
+        window_->ptListScreen()->buttonPTListNext->setEnabled(false);
+    else if (identifier == Screens::PTScanList)
+        window_->ptScanListScreen()->buttonPTScanListNext->setEnabled(false);
+    else if (identifier == Screens::Signatures)
+        window_->signaturesScreen()->nextButtonSigTab->setEnabled(false);
+}
+
+void Controller::fillCellArray()
+{
+    if (!tables_ || !window_)
+        return;
+    tables_->drives().reload({driveDictArray(), volumeDictArray(), volumeDictArrayHFSOnly()}, scanMode,
+        zeroTableViewDrivesList);
+    tableViewSelectionDidChange(window_->drivesListScreen()->tableViewDrives);
+}
+
+void Controller::fillCellArrayPTList()
+{
+    if (!tables_ || !window_)
+        return;
+    tables_->partitions().reload(partitionListDictArray);
+    tables_->foundVolumes().reload(partitionScanListDictArray);
+    tables_->searchRows().reload(volumeScanFoundArray);
+    tableViewSelectionDidChange(window_->ptListScreen()->tableViewPTList);
+    tableViewSelectionDidChange(window_->ptScanListScreen()->tableViewScanPTList);
+}
+
+void Controller::tableViewSelectionDidChange(QTableView* tableView)
+{
+    if (!window_ || !tableView)
+        return;
+    bool selected = DriveTables::hasSelection(tableView);
+    if (tableView == window_->drivesListScreen()->tableViewDrives) {
+        window_->drivesListScreen()->nextButtonInDrivesList->setEnabled(selected);
+    } else if (tableView == window_->ptListScreen()->tableViewPTList) {
+        PTListScreen& list = *window_->ptListScreen();
+        list.buttonPTListNext->setEnabled(selected || list.buttonPTListCheckBoxScanForVolumes->isChecked());
+    } else if (tableView == window_->ptScanListScreen()->tableViewScanPTList) {
+        window_->ptScanListScreen()->buttonPTScanListNext->setEnabled(selected);
+    }
+}
+
+void Controller::changeMainScreenImages()
+{
+    if (window_)
+        GoalScreens::changeImages(*window_, pictures, 0);
+}
+
+void Controller::resetMainScreenImages()
+{
+    if (window_)
+        GoalScreens::resetImages(*window_, pictures, 0);
+}
+
+void Controller::changeRecoverFilesTabImages()
+{
+    if (window_)
+        GoalScreens::changeImages(*window_, pictures, 1);
+}
+
+void Controller::resetRecoverFilesTabImages()
+{
+    if (window_)
+        GoalScreens::resetImages(*window_, pictures, 1);
+}
+
+void Controller::changeRecoverPhotosTabImages()
+{
+    if (window_)
+        GoalScreens::changeImages(*window_, pictures, 2);
+}
+
+void Controller::resetRecoverPhotosTabImages()
+{
+    if (window_)
+        GoalScreens::resetImages(*window_, pictures, 2);
+}
+
+void Controller::changeRecoverPartitionsTabImages()
+{
+    if (window_)
+        GoalScreens::changeImages(*window_, pictures, 3);
+}
+
+void Controller::resetRecoverPartitionsTabImages()
+{
+    if (window_)
+        GoalScreens::resetImages(*window_, pictures, 3);
+}
+
+void Controller::resetAllImages()
+{
+    if (!window_)
+        return;
+    for (int group = 0; group <= 3; ++group)
+        GoalScreens::resetImages(*window_, pictures, group);
+    for (HoverButton* home : GoalScreens::goHomeButtons(*window_))
+        home->setIcon(pictures.home2_Normal);
+}
+
+// The signature catalogue
+
+SigCatalogueEditor& Controller::sigCatalogueEditor() const
+{
+    return sigCatalogue_->editor();
+}
+
+void Controller::loadSigData()
+{
+    sigCatalogue_->loadSigData(scanMode);
+}
+
+void Controller::reloadSigData()
+{
+    sigCatalogue_->reloadSigData(scanMode);
+}
+
+void Controller::countSig()
+{
+    sigCatalogue_->countSig();
+}
+
+void Controller::selectAllSig()
+{
+    sigCatalogue_->selectAllSig();
+}
+
+void Controller::deselectAllSig()
+{
+    sigCatalogue_->deselectAllSig();
+}
+
+void Controller::addNewSig()
+{
+    sigCatalogue_->addNewSig();
+}
+
+void Controller::addNewSigOKClicked()
+{
+    std::string message = sigCatalogue_->addNewSigOKClicked();
+    if (!message.empty())
+        alerts().runModal(NewSigForm::kAlertTitle, message, {NewSigForm::kAlertButton});
+}
+
+void Controller::addNewSigCancelled()
+{
+    sigCatalogue_->addNewSigCancelled();
+}
+
+void Controller::removeFileType()
+{
+    sigCatalogue_->removeFileType();
+}
+
+// STAND-IN: the find fields' texts and the raw-search box are the scan set-up's.
+void Controller::prepareForSignatureSearch()
+{
+    sigCatalogue_->setUpForScreen(scanMode);
+    if (isMode(scanMode))
+        selectTabViewItemWithIdentifier(Screens::Signatures);
+}
+
+// STAND-IN: goes on as Next does.
+void Controller::skipButtonSigTabClicked()
+{
+    sigCatalogue_->dropLoadedCatalogue();
+    sigSelNextClicked();
+}
+
+// STAND-IN: the scan set-up chooses the search from here.
+void Controller::sigSelNextClicked()
+{
+    sigCatalogue_->editor().rebuildSigSelArray();
+}
+
+void Controller::connectNavigation()
+{
+    MainWindow& w = *window_;
+    QObject* context = connections_.get();
+    auto onClick = [context](QAbstractButton* button, std::function<void()> action) {
+        QObject::connect(button, &QAbstractButton::clicked, context, [action = std::move(action)] { action(); });
+    };
+    const std::pair<QAbstractButton*, void (Controller::*)()> actions[] = {
+        {w.mainScreen()->buttonRecoverFiles, &Controller::recoverFiles},
+        {w.mainScreen()->buttonRecoverPhotos, &Controller::recoverPhotos},
+        {w.mainScreen()->buttonRecoverPartitionAndDrives, &Controller::recoverPartitionAndDrives},
+        {w.recoverFilesScreen()->buttonRecoverFilesFast, &Controller::recoverFilesFast},
+        {w.recoverFilesScreen()->buttonRecoverFilesAdvanced, &Controller::recoverFilesAdvanced},
+        {w.recoverFilesScreen()->buttonBackToMainScreenFromFileRecoveryTab,
+            &Controller::backToMainScreenFromFileRecoveryTab},
+        {w.recoverPhotosScreen()->buttonRecoverPhotosFast, &Controller::recoverPhotosFast},
+        {w.recoverPhotosScreen()->buttonRecoverPhotosAdvanced, &Controller::recoverPhotosAdvanced},
+        {w.recoverPhotosScreen()->buttonBackToMainScreenFromPhotoRecoveryTab,
+            &Controller::backToMainScreenFromPhotoRecoveryTab},
+        {w.recoverPartitionsScreen()->buttonRecoverPartitionAndDrivesFast, &Controller::recoverPartitionAndDrivesFast},
+        {w.recoverPartitionsScreen()->buttonRecoverPartitionAndDrivesAdvanced,
+            &Controller::recoverPartitionAndDrivesAdvanced},
+        {w.recoverPartitionsScreen()->buttonBackToMainScreenFromPartitionAndDrivesRecoveryTab,
+            &Controller::backToMainScreenFromPartitionAndDrivesRecoveryTab},
+        {w.drivesListScreen()->backButtonInDrivesList, &Controller::backButtonInDrivesListTabClicked},
+        {w.drivesListScreen()->refreshButtonInDrivesList, &Controller::refreshDrivesList},
+        {w.drivesListScreen()->nextButtonInDrivesList, &Controller::nextButtonInDrivesListTabClicked},
+        {w.ptListScreen()->buttonPTListBack, &Controller::ptListBackClicked},
+        {w.ptListScreen()->buttonPTListNext, &Controller::ptListNextClicked},
+        {w.ptScanListScreen()->buttonPTScanListBack, &Controller::ptScanListBackClicked},
+        {w.ptScanListScreen()->buttonPTScanListNext, &Controller::ptScanListNextClicked},
+        {w.treeScanModeScreen()->buttonTreeScanModeBack, &Controller::treeScanModeBackClicked},
+        {w.signaturesScreen()->backButtonSigTab, &Controller::sigSelBackToVolumesClicked},
+        {w.signaturesScreen()->skipButtonSigTab, &Controller::skipButtonSigTabClicked},
+        {w.signaturesScreen()->nextButtonSigTab, &Controller::sigSelNextClicked},
+        {w.signaturesScreen()->buttonSigSelectAll, &Controller::selectAllSig},
+        {w.signaturesScreen()->buttonSigDeselectAll, &Controller::deselectAllSig},
+        {w.signaturesScreen()->buttonSigAddFileType, &Controller::addNewSig},
+        {w.signaturesScreen()->buttonRemoveFileType, &Controller::removeFileType},
+        {w.signaturesScreen()->buttonSigLoadFileTypes, &Controller::reloadSigData},
+        {w.newSigWindow()->buttonNewSigOK, &Controller::addNewSigOKClicked},
+        {w.newSigWindow()->buttonNewSigCancel, &Controller::addNewSigCancelled},
+    };
+    for (const auto& [button, action] : actions)
+        onClick(button, [this, action] { (this->*action)(); });
+    for (HoverButton* home : GoalScreens::goHomeButtons(w))
+        onClick(home, [this, home] { gotoHome(home); });
+
+    QObject::connect(w.tabView, &QStackedWidget::currentChanged, context,
+        [this] { tabView(window_->tabView, window_->tabView->currentWidget()); });
+    for (QTableView* table : {w.drivesListScreen()->tableViewDrives, w.ptListScreen()->tableViewPTList,
+             w.ptScanListScreen()->tableViewScanPTList})
+        QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+            [this, table] { tableViewSelectionDidChange(table); });
+    QTreeView* signatures = w.signaturesScreen()->outlineViewSig;
+    QObject::connect(signatures->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+        [this, signatures] { outlineViewSelectionDidChange(signatures); });
+}

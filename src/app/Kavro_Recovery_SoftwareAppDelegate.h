@@ -6,6 +6,7 @@
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
 #include "RequestFiles.h"
+#include "SigCatalogueStore.h"
 #include "TreeOutlineOwner.h"
 
 #include <atomic>
@@ -22,6 +23,7 @@ class AlertPresenter;
 class DataSaving;
 class DMedia;
 class FolderPanel;
+class DriveTables;
 class MediaRegistry;
 class MountTable;
 class ElapsedTimeDisplay;
@@ -33,12 +35,18 @@ class ProgressTick;
 class QDialog;
 class QMessageBox;
 class QObject;
+class QStackedWidget;
+class QTableView;
+class QTreeView;
 class QWidget;
 class RequestFileWatcher;
+class SigCatalogueEditor;
+class SigCatalogueScreen;
 class TickClock;
 class TreeOutlineModel;
 class Volume;
 struct ButtonCommand;
+struct DriveList;
 struct NewDir;
 struct ProgressIndicatorCommand;
 struct SheetCommand;
@@ -61,11 +69,17 @@ public:
         std::shared_ptr<TickClock> clock;     // the system clock when null
         AlertPresenter* alerts = nullptr;     // message boxes over the main window when null; not owned
         RequestFiles::Rules requestRules;
-        // Where the drive list comes from: the machine's own when null; not owned.
+        // Where the drive list comes from: the machine's own when null; not owned, and kept
+        // while a drive-list loading runs (drivesLoading).
         const MediaRegistry* mediaRegistry = nullptr;
         const MountTable* mountTable = nullptr;
         // Where the folder to save into is chosen: a folder dialog when null; not owned.
         FolderPanel* folderPanel = nullptr;
+        // How the resources folder is opened to write a catalogue file: as a TrustedFolder
+        // owned by the effective user when null.
+        SigCatalogueStore::Opener catalogueOpener;
+        // The system beep when null.
+        std::function<void()> beep;
         static Environment forThisProcess(int usingWhichPart);
     };
 
@@ -150,9 +164,58 @@ public:
     // The drive list's refresh button: the table shows no rows until runSheetForDrivesLoading,
     // on a detached thread, has rebuilt the list.
     void refreshDrivesList();
+    // A drive-list loading has been started and has not ended yet.
+    bool drivesLoading() const { return drivesLoadings_ > 0; }
     // The folder of the storage icons, "bundle path" of the drive and volume records.
     std::string storageIconFolder() const;
 
+    // Goal screens and navigation. The goal buttons show their goal's screen; the mode buttons
+    // set scanMode (0 to 5) and load the drive list behind the loading sheet. While
+    // autoStartAfterRawCrash is set both pass through without changing scanMode or
+    // treeScanMode, showing a screen or loading.
+    void recoverFiles();
+    void recoverPhotos();
+    void recoverPartitionAndDrives();
+    void recoverFilesFast();
+    void recoverFilesAdvanced();
+    void recoverPhotosFast();
+    void recoverPhotosAdvanced();
+    void recoverPartitionAndDrivesFast();
+    void recoverPartitionAndDrivesAdvanced();
+    // Back and Home.
+    void backToMainScreenFromFileRecoveryTab();
+    void backToMainScreenFromPhotoRecoveryTab();
+    void backToMainScreenFromPartitionAndDrivesRecoveryTab();
+    void backButtonInDrivesListTabClicked();
+    void ptListBackClicked();
+    void ptScanListBackClicked();
+    void treeScanModeBackClicked();
+    void sigSelBackToVolumesClicked();
+    // sender: the go-home button pressed; the tree's asks before it leaves the tree.
+    void gotoHome(QObject* sender);
+    // STAND-INS for the scan set-up, entered by the lists' Next buttons: with nothing
+    // selected they do nothing.
+    virtual void nextButtonInDrivesListTabClicked();
+    virtual void ptListNextClicked();
+    virtual void ptScanListNextClicked();
+
+    // Sets the flag and reloads the drive table (no rows while it is set).
+    void setZeroTableViewDrivesList(bool zero);
+    void selectTabViewItemWithIdentifier(const std::string& identifier);
+    // The main tab view's delegate: entering a screen disables its Next.
+    void tabView(QStackedWidget* tabView, QWidget* tabViewItem);
+    // displayDrvOrVolOrBoth and the drive-list cell's display mode from scanMode; -1 without
+    // cells.
+    void assignDisplayAttribsToCellArrayCells();
+    // The drive table over the current lists and scanMode; the partition, found-volume and
+    // live search tables over partitionListDictArray, partitionScanListDictArray and
+    // volumeScanFoundArray. Each reload drops the table's selection.
+    void fillCellArray();
+    void fillCellArrayPTList();
+    // The Next buttons follow their tables' selections.
+    void tableViewSelectionDidChange(QTableView* tableView);
+    // Every hover button of the goal screens and every go-home button at its normal picture.
+    void resetAllImages();
     // The tree outline (outlineViewData), over the shown tree. Its top row is the item of the
     // shown root (dirRootTemp) when the selected volume has a tree and the root has its items,
     // else the "Loading..." placeholder: clearing dirRootTemp and reloading shows the
@@ -177,6 +240,10 @@ public:
     bool outlineRowIsSelected(const NewDirViewHelper* item) const override;
     bool outlineSelectionIsFile() const override;
 
+    // A change of selection in either outline: the tree's (above) or the catalogue's, whose
+    // remove button follows its selected row.
+    void outlineViewSelectionDidChange(QTreeView* outlineView);
+
     // Saving the marked files (see DataSaving): the Save button, the saving sheet's Stop
     // button, and the saved-bytes text and bar.
     void saveData();
@@ -185,14 +252,41 @@ public:
     DataSaving& dataSaving() const { return *saving_; }
     void setScanInfoOrSavingNotProcessing(bool value) override { scanInfoOrSavingNotProcessing = value; }
 
+    // The signature catalogue of the "Signatures" screen (see SigCatalogueScreen): its files
+    // in the resources folder, by the goal of scanMode.
+    SigCatalogueScreen& sigCatalogue() const { return *sigCatalogue_; }
+    SigCatalogueEditor& sigCatalogueEditor() const;
+    void loadSigData();
+    void reloadSigData();
+    void countSig();
+    void selectAllSig();
+    void deselectAllSig();
+    void addNewSig();
+    // An entry the checks refuse is shown in the alert "!Error" with its message and "OK";
+    // the sheet stays open.
+    void addNewSigOKClicked();
+    void addNewSigCancelled();
+    void removeFileType();
+    // STAND-INS for the scan set-up of the "Signatures" screen: entering it (the catalogue's
+    // own set-up, then the screen), Skip (the catalogue emptied, then as Next) and Next (the
+    // marked types collected).
+    virtual void prepareForSignatureSearch();
+    virtual void skipButtonSigTabClicked();
+    virtual void sigSelNextClicked();
+
     // STAND-INS for what later work fills in: opening a session file, resuming from the
     // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
-    // was given up), showing the tree and the found volumes, the loading sheet's end.
+    // was given up), showing the tree, freeing the Volume and its tree.
     virtual void openScanInfoFile(const std::string& path);
     virtual void openScanInfoAutoRecoveryAndScanThread();
     virtual void save(std::function<void()> whenDone);
     virtual void showTree();
+    virtual void freeTree(bool reloadDrivesList);
+    // Empties the loaded signature catalogue; its outline shows the placeholder.
+    virtual void dropLoadedCatalogue();
+    // The end of the lost-volume search: its found volumes, completed from the disk's record.
     virtual void showPTScanList();
+    // The loading sheet's end ("window loading drives ended"): the drive list's rows appear.
     virtual void sheetDidEnd(QDialog* sheet, int returnCode, const std::string& contextInfo);
     // The actions of the find fields, the catalogue find's stepper and a double click in the
     // tree; and the goal screens' pictures under the mouse (HoverButtonTarget).
@@ -228,6 +322,8 @@ public:
     int scanMode = -1;
     int treeScanMode = -1;
     int isPTListOrPTScanListChosen = -1;
+    int displayDrvOrVolOrBoth = -1;
+    DictRef selectedDrvOrVolDict;
     int osVersion = 3;
     std::atomic<bool> scanInfoOrSavingNotProcessing{true};
     int numPreviewAttempts = 0;
@@ -246,9 +342,34 @@ public:
     uint32_t markedFiles = 0;
 
 private:
-    // Thread body of the drive-list reload: every step on the main thread, waiting, and only
-    // while the controller lives.
-    static void runSheetForDrivesLoading(const std::weak_ptr<Kavro_Recovery_SoftwareAppDelegate*>& controller);
+    // What a build of the drive list reads; taken on the main thread, used on any.
+    struct DriveListSource {
+        const MediaRegistry* registry;
+        const MountTable* mountTable;
+        std::string iconFolder;
+    };
+    DriveListSource driveListSource() const;
+    static DriveList buildDriveList(const DriveListSource& source); // any thread
+    void publishDriveList(DriveList built);
+    // Starts runSheetForDrivesLoading on a detached thread, the table empty meanwhile.
+    void startDrivesLoading();
+    // Thread body of the drive-list reload: the list is built on this thread, every interface
+    // step is made on the main thread, waiting, and only while the controller lives.
+    static void runSheetForDrivesLoading(const std::weak_ptr<Kavro_Recovery_SoftwareAppDelegate*>& controller,
+        const DriveListSource& source);
+    void beginLoadingDrivesSheet();
+    void endLoadingDrivesSheet();
+    // The heading of the drive list by displayDrvOrVolOrBoth; -1 leaves it.
+    void setDrivesListHeading();
+    void showAddRemoveFileTypeButtons(bool shown);
+    // goal: 1 files, 2 photos, 3 partitions (the goal screens' groups).
+    void chooseGoal(int goal);
+    void chooseMode(int mode);
+    void backToMainScreen(int goal);
+    void showFoundVolumesList();
+    void showPartitionList();
+    void centreMainWindow();
+    void connectNavigation();
     // Shows the elapsed-time text in field, on the main thread, while this controller lives.
     std::function<void(const std::string&)> showElapsedIn(QWidget* field);
 
@@ -263,10 +384,13 @@ private:
     // The receiver of the window's signals: they end with the controller.
     std::unique_ptr<QObject> connections_;
     std::shared_ptr<Kavro_Recovery_SoftwareAppDelegate*> self_;
+    std::unique_ptr<DriveTables> tables_;
+    int drivesLoadings_ = 0; // main thread
     std::unique_ptr<NewDir, void (*)(NewDir*)> emptyDir_;
     std::unique_ptr<TreeOutlineModel> outlineModel_;
     std::unique_ptr<OutlineCell> outlineCell_;
     std::unique_ptr<OutlineImageCell> outlineImageCell_;
+    std::unique_ptr<SigCatalogueScreen> sigCatalogue_;
 
     mutable std::mutex driveListMutex_;
     ArrayRef driveDictArray_ = Array::make();

@@ -3,7 +3,6 @@
 #include "MainThreadDispatcher.h"
 #include "StartThread.h"
 #include "TickClock.h"
-#include "TrustedFolder.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ RequestFileWatcher::~RequestFileWatcher()
 void RequestFileWatcher::start(std::function<void()> openRequested, std::function<void()> bringFront)
 {
     auto trustedOrLogged = [](const State& s) {
-        if (TrustedFolder(s.folder, s.rules.rootUid).trusted())
+        if (s.rules.trustedFolder(s.folder).trusted())
             return true;
         RequestFiles::logUntrustedFolderOnce(s.folder);
         return false;

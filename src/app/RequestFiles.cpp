@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "Format.h"
 #include "InvokingUser.h"
+#include "LogText.h"
 #include "Strings.h"
 #include "SystemLog.h"
 #include "TrustedFolder.h"
@@ -28,8 +29,8 @@ std::vector<uint8_t> readRequestBytes(const TrustedFolder& folder, const Request
 {
     const char* name = AppPaths::openFileName;
     struct stat before {};
-    if (fstatat(folder.descriptor(), name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)) {
-        refusal.reason = "it is not a regular file";
+    if (!folder.entry(name, before) || !S_ISREG(before.st_mode)) {
+        refusal.reason = S_ISDIR(before.st_mode) ? "it is a folder" : "it is not a regular file";
         return {};
     }
     if (before.st_uid != rules.rootUid && !(rules.invokingUid && before.st_uid == *rules.invokingUid)) {
@@ -86,6 +87,24 @@ std::optional<std::string> decodeUtf16(const std::vector<uint8_t>& bytes)
                   : Utf16::bigEndianToUtf8(bytes.data() + skip, units);
 }
 
+// A regular file that is no symbolic link: looked at without following a link, so that no
+// device or pipe is ever opened, then opened without following one and checked on what was
+// opened, so that a name swapped in between is refused too.
+bool isPlainFile(const std::string& path)
+{
+    struct stat named {};
+    if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    bool same = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+    close(fd);
+    return same;
+}
+
 std::optional<std::string> sessionPathFrom(const std::vector<uint8_t>& bytes, const RequestFiles::Rules& rules,
     Refusal& refusal)
 {
@@ -98,13 +117,12 @@ std::optional<std::string> sessionPathFrom(const std::vector<uint8_t>& bytes, co
         refusal.reason = "its text is not an absolute path";
         return std::nullopt;
     }
-    struct stat st {};
-    if (stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        refusal.reason = format("%@ is not an existing regular file", *path);
+    if (Strings::pathExtension(*path) != rules.sessionExtension) {
+        refusal.reason = format("%@ has not the extension %@", LogText::escaped(*path), rules.sessionExtension);
         return std::nullopt;
     }
-    if (Strings::pathExtension(*path) != rules.sessionExtension) {
-        refusal.reason = format("%@ has not the extension %@", *path, rules.sessionExtension);
+    if (!isPlainFile(*path)) {
+        refusal.reason = format("%@ is not an existing regular file", LogText::escaped(*path));
         return std::nullopt;
     }
     return path;
@@ -125,12 +143,13 @@ RequestFiles::Rules RequestFiles::Rules::forThisProcess(std::string sessionExten
 
 bool RequestFiles::hasOpenRequest(const std::string& folder, const Rules& rules)
 {
-    return TrustedFolder(folder, rules.rootUid).contains(AppPaths::openFileName);
+    struct stat st {};
+    return rules.trustedFolder(folder).entry(AppPaths::openFileName, st) && !S_ISDIR(st.st_mode);
 }
 
 RequestFiles::OpenRequest RequestFiles::takeOpenFileRequest(const std::string& folder, const Rules& rules)
 {
-    TrustedFolder trusted(folder, rules.rootUid);
+    TrustedFolder trusted = rules.trustedFolder(folder);
     if (!trusted.trusted())
         return {Status::FolderUntrusted, {}};
     if (!trusted.contains(AppPaths::openFileName))
@@ -142,7 +161,7 @@ RequestFiles::OpenRequest RequestFiles::takeOpenFileRequest(const std::string& f
         path = sessionPathFrom(bytes, rules, refusal);
     trusted.remove(AppPaths::openFileName);
     if (!path) {
-        SystemLog::log(format("Ignored %@ in %@: %@", AppPaths::openFileName, folder, refusal.reason));
+        SystemLog::log(format("Ignored %@ in %@: %@", AppPaths::openFileName, LogText::escaped(folder), refusal.reason));
         return {Status::Rejected, {}};
     }
     return {Status::Accepted, *path};
@@ -150,15 +169,14 @@ RequestFiles::OpenRequest RequestFiles::takeOpenFileRequest(const std::string& f
 
 bool RequestFiles::takeBringFrontRequest(const std::string& folder, const Rules& rules)
 {
-    TrustedFolder trusted(folder, rules.rootUid);
-    return trusted.contains(AppPaths::bringFrontFileName) && trusted.remove(AppPaths::bringFrontFileName);
+    return rules.trustedFolder(folder).remove(AppPaths::bringFrontFileName);
 }
 
 void RequestFiles::logUntrustedFolderOnce(const std::string& folder)
 {
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true))
-        SystemLog::log(format("Request files in %@ are not read: the folder is not owned by root or is writable "
-                              "by group or others",
-            folder));
+        SystemLog::log(format("Request files in %@ are not read: it or a folder above it is not owned by root, "
+                              "is writable by group or others, or is a symbolic link",
+            LogText::escaped(folder)));
 }

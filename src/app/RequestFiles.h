@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TrustedFolder.h"
+
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -14,8 +16,12 @@ public:
         uid_t rootUid = 0;                // owner of the folder, and of a request file
         std::optional<uid_t> invokingUid; // also accepted as owner of a request file
         std::string sessionExtension;     // of the product variant, without the dot
+        // Decides for each folder on the way in place of TrustedFolder's own check (tests).
+        TrustedFolder::FolderCheck folderCheck;
         // rootUid our effective user (root), the invoking user from PKEXEC_UID or SUDO_UID.
         static Rules forThisProcess(std::string sessionExtension);
+        // The folder opened and checked under these rules.
+        TrustedFolder trustedFolder(const std::string& path) const { return {path, rootUid, folderCheck}; }
     };
 
     enum class Status { Absent, Accepted, Rejected, FolderUntrusted };
@@ -24,12 +30,14 @@ public:
         std::string sessionPath; // Accepted only
     };
 
-    // Whether "openFile.dat" lies in a trusted folder.
+    // Whether "openFile.dat" lies in a trusted folder. A folder of that name is no request:
+    // it is passed over, so a watcher does not take it up again and again.
     static bool hasOpenRequest(const std::string& folder, const Rules& rules);
     // Reads and deletes "openFile.dat". Accepted when it is a regular file (not a symbolic
     // link) owned by root or the invoking user, not writable by group or others, of at most
-    // 4 KiB, whose text is an absolute path of an existing regular file with the session
-    // extension. Anything else is Rejected: deleted all the same and logged.
+    // 4 KiB, whose text is an absolute path with the session extension of a regular file
+    // (itself no symbolic link, checked on the file opened). Anything else is Rejected:
+    // deleted all the same (a folder only when empty) and logged.
     static OpenRequest takeOpenFileRequest(const std::string& folder, const Rules& rules);
     // Deletes "bringFrontFile.dat"; true when it was there.
     static bool takeBringFrontRequest(const std::string& folder, const Rules& rules);

@@ -2,6 +2,7 @@
 
 #include "CheckControllerSig.h"
 #include "Format.h"
+#include "LogText.h"
 #include "Sig.h"
 #include "SigCatalogueArchive.h"
 #include "SigCatalogueStore.h"
@@ -43,7 +44,8 @@ SigCatalogueEditor::Buttons SigCatalogueEditor::loadSigData(int scanMode)
         sigRootArray_ = std::move(catalogue.catalogue);
     }
     if (!error.empty())
-        SystemLog::log(format("The signature catalogue %@ is not loaded: %@", store_.path(name), error));
+        SystemLog::log(format("The signature catalogue %@ is not loaded: %@", LogText::escaped(store_.path(name)),
+            LogText::escaped(error)));
     return buttons();
 }
 

@@ -1,6 +1,7 @@
 #include "SigCatalogueStore.h"
 
 #include "Format.h"
+#include "LogText.h"
 #include "Strings.h"
 #include "SystemLog.h"
 #include "TrustedFolder.h"
@@ -126,6 +127,6 @@ bool SigCatalogueStore::write(const std::string& fileName, const std::vector<uin
             unlinkat(dir, temporary.c_str(), 0);
         }
     }
-    SystemLog::log(format("The signature catalogue %@ was not saved: %@", path(fileName), refusal));
+    SystemLog::log(format("The signature catalogue %@ was not saved: %@", LogText::escaped(path(fileName)), refusal));
     return false;
 }

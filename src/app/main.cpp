@@ -1,4 +1,5 @@
 #include "AppGlobals.h"
+#include "ArchivableClasses.h"
 #include "Artwork.h"
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
 {
     // Before the toolkit takes its own options out of argv.
     autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
+    ArchivableClasses::registerAll();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));

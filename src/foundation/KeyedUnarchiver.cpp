@@ -5,6 +5,7 @@
 #include "Dict.h"
 #include "KeyedArchiver.h"
 #include "PlistShapeCheck.h"
+#include "Utf16.h"
 
 #include <plist/plist.h>
 
@@ -73,11 +74,13 @@ std::optional<Number> numberOf(plist_t node)
     }
 }
 
+// Strings of the program are UTF-8; what a damaged file holds instead is mended the way names
+// from disks are (U+FFFD), so that it is kept, shown and written again as it reads.
 std::string stringOf(plist_t node)
 {
     uint64_t length = 0;
     const char* p = plist_get_string_ptr(node, &length);
-    return p ? std::string(p, length) : std::string();
+    return p ? Utf16::toUtf8(Utf16::fromUtf8(std::string_view(p, length))) : std::string();
 }
 
 Value dataOf(plist_t node)

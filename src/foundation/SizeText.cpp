@@ -2,14 +2,29 @@
 
 #include "Format.h"
 
+namespace {
+
+template <class Real>
+std::string sizeText(uint64_t bytes)
+{
+    Real count = static_cast<Real>(bytes);
+    if (bytes <= 999999)
+        return format("%.2f KB", count / Real(1000));
+    if (bytes <= 999999999)
+        return format("%.2f MB", count / Real(1000000));
+    return format("%.2f GB", count / Real(1000000000));
+}
+
+} // namespace
+
 std::string SizeText::of(uint64_t bytes)
 {
-    float count = static_cast<float>(bytes);
-    if (bytes <= 999999)
-        return format("%.2f KB", count / 1000.0f);
-    if (bytes <= 999999999)
-        return format("%.2f MB", count / 1000000.0f);
-    return format("%.2f GB", count / 1000000000.0f);
+    return sizeText<float>(bytes);
+}
+
+std::string SizeText::inDoublePrecision(uint64_t bytes)
+{
+    return sizeText<double>(bytes);
 }
 
 std::string SizeText::inTables(uint64_t bytes)

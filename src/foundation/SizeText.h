@@ -9,6 +9,8 @@
 class SizeText {
 public:
     static std::string of(uint64_t bytes);
+    // The same texts and thresholds, computed in double precision (the drive lists' sizes).
+    static std::string inDoublePrecision(uint64_t bytes);
     // As tables, tool tips and totals show it: zero reads "0 KB".
     static std::string inTables(uint64_t bytes);
 };

@@ -126,6 +126,26 @@ std::string Utf16::littleEndianToUtf8(const uint8_t* bytes, size_t count)
     return decode(count, [bytes](size_t i) { return char32_t(bytes[2 * i + 1] << 8 | bytes[2 * i]); });
 }
 
+size_t Utf16::utf8CharacterLength(std::string_view text, size_t at)
+{
+    if (at >= text.size())
+        return 0;
+    auto byteAt = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    if (byteAt(at) < 0x80)
+        return 1;
+    for (const auto& form : kLeadBytes) {
+        if (byteAt(at) < form.first || byteAt(at) > form.last)
+            continue;
+        if (at + form.length > text.size() || byteAt(at + 1) < form.low || byteAt(at + 1) > form.high)
+            return 0;
+        for (size_t k = 2; k < form.length; ++k)
+            if ((byteAt(at + k) & 0xC0) != 0x80)
+                return 0;
+        return form.length;
+    }
+    return 0;
+}
+
 namespace {
 
 // valid is cleared at the first invalid sequence; decoding goes on either way.

@@ -31,4 +31,7 @@ public:
     static std::u16string fromUtf8(std::string_view text);
     // The same for text that must be well-formed: nullopt when any sequence is invalid.
     static std::optional<std::u16string> fromValidUtf8(std::string_view text);
+    // The byte length of the well-formed UTF-8 character at text[at] (1 for ASCII), or 0 when
+    // the bytes there are not one.
+    static size_t utf8CharacterLength(std::string_view text, size_t at);
 };

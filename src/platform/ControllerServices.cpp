@@ -2,14 +2,14 @@
 
 #include "MainThreadDispatcher.h"
 
-ControllerServices* appController = nullptr;
+std::atomic<ControllerServices*> appController{nullptr};
 
 void ControllerServices::perform(std::function<void(ControllerServices&)> fn, bool waitUntilDone)
 {
     performOnMainThread(
         [fn = std::move(fn)]() {
-            if (appController)
-                fn(*appController);
+            if (ControllerServices* controller = appController)
+                fn(*controller);
         },
         waitUntilDone);
 }

@@ -3,6 +3,7 @@
 #include "Array.h"
 #include "Dict.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -49,4 +50,5 @@ public:
 };
 
 // The controller every worker reports to; set once at start-up (tests set their fake).
-extern ControllerServices* appController;
+// Atomic, since workers read it while the main thread sets it; load it once per use.
+extern std::atomic<ControllerServices*> appController;

@@ -1,6 +1,7 @@
 #include "DesktopOpener.h"
 
 #include "Format.h"
+#include "LogText.h"
 #include "StartThread.h"
 #include "SystemLog.h"
 
@@ -79,12 +80,24 @@ bool DesktopOpener::open(const std::string& url)
 {
     auto command = commandFor(url, geteuid() == 0, InvokingUser::current());
     if (!command) {
-        SystemLog::log(format("Not opening %@: the user who started the program is not known", url));
+        SystemLog::log(format("Not opening %@: the user who started the program is not known", LogText::escaped(url)));
         return false;
     }
+    if (int error = start(*command)) {
+        SystemLog::log(
+            format("Could not start %@ to open %@, error: %d", command->program, LogText::escaped(url), error));
+        return false;
+    }
+    return true;
+}
+
+int DesktopOpener::start(Command command)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -97,19 +110,17 @@ bool DesktopOpener::open(const std::string& url)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    auto argv = pointers(command->arguments);
-    auto envp = pointers(command->environment);
+    auto argv = pointers(command.arguments);
+    auto envp = pointers(command.environment);
     pid_t pid = 0;
-    int error = posix_spawn(&pid, command->program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    int error = posix_spawn(&pid, command.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        SystemLog::log(format("Could not start %@ to open %@, error: %d", command->program, url, error));
-        return false;
-    }
+    if (error != 0)
+        return error;
     StartThread([pid] {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     });
-    return true;
+    return 0;
 }

@@ -22,7 +22,10 @@ public:
     static std::optional<Command> commandFor(const std::string& url, bool runningAsRoot,
         const std::optional<InvokingUser>& user);
 
-    // Starts the command detached (own session, stdin from /dev/null, no descriptor beyond
-    // 0 to 2 inherited) and reaps it on a thread. False, with a log line, when nothing started.
+    // Starts commandFor(url) with start. False, with a log line, when nothing started.
     static bool open(const std::string& url);
+    // Starts the command detached: its own session, /dev/null for its standard input, output
+    // and error (a desktop program's chatter goes nowhere near our terminal or log), no other
+    // descriptor inherited; reaped on a thread. The error of posix_spawn, or 0.
+    static int start(Command command);
 };

@@ -1,6 +1,7 @@
 #include "LogindSleepInhibitor.h"
 
 #include "Format.h"
+#include "LogText.h"
 #include "SystemLog.h"
 
 #include <systemd/sd-bus.h>
@@ -64,7 +65,7 @@ void LogindSleepInhibitor::keepAwake()
     if (lockFd_ < 0 && !noLogind && !failureLogged_) {
         failureLogged_ = true;
         SystemLog::log(format("Could not keep the machine awake: %@",
-            sd_bus_error_is_set(&error) ? error.message : std::strerror(-r)));
+            LogText::escaped(sd_bus_error_is_set(&error) && error.message ? error.message : std::strerror(-r))));
     }
     sd_bus_error_free(&error);
     sd_bus_message_unref(reply);

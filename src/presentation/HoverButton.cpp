@@ -49,7 +49,7 @@ void HoverButton::resetButton()
 
 void HoverButton::tellGroup() const
 {
-    auto* target = dynamic_cast<HoverButtonTarget*>(appController);
+    auto* target = dynamic_cast<HoverButtonTarget*>(appController.load());
     if (!target)
         return;
     if (buttonID_ >= 1 && buttonID_ <= 3) {

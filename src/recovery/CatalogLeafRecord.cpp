@@ -2,6 +2,7 @@
 
 #include "ByteReaders.h"
 #include "CatalogName.h"
+#include "Volume.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ bool forkFits(const HFSPlusForkData_& fork, uint64_t blockBytes)
 }
 
 } // namespace
+
+CatalogLeafRecord::Bounds CatalogLeafRecord::boundsOf(const Volume& v)
+{
+    const uint64_t bps = v.u32BytesInSector;
+    return {v.sizeInSect * bps, v.blockSize > 0 ? uint64_t(v.blockSize) * bps : 0, v.u32BytesInSector};
+}
 
 bool CatalogLeafRecord::forkSizesFit(const HFSPlusCatalogFile_& file, const Bounds& bounds)
 {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+class Volume;
+
 // A folder or file record of a catalog leaf node as the catalog walk takes it, read with
 // the walk's checks (docs/formats/hfsplus.md, "The catalog walk"). Every record must lie,
 // key and all, before the node's offset table (its free-space entry included). Chain mode
@@ -22,6 +24,8 @@ struct CatalogLeafRecord {
         uint64_t blockBytes = 0;
         uint32_t sectorBytes = 0;
     };
+    // The volume's size, block size and sector size in bytes.
+    static Bounds boundsOf(const Volume& volume);
 
     HFSPlusCatalogKey_ key{}; // converted
     std::u16string name;

@@ -3,6 +3,7 @@
 #include "DeviceReadSession.h"
 #include "FatFileSystemRecovery.h"
 #include "Format.h"
+#include "LogText.h"
 #include "SystemLog.h"
 #include "Volume.h"
 
@@ -115,5 +116,6 @@ void FreeSpaceMaps::logFailureOnce(const Volume& volume, const char* what)
     if (failureLogged_)
         return;
     failureLogged_ = true;
-    SystemLog::log(format("The %@ of %@ could not be read; the units it maps are searched as free", what, volume.path));
+    SystemLog::log(format("The %@ of %@ could not be read; the units it maps are searched as free", what,
+        LogText::escaped(volume.path)));
 }

@@ -1,37 +1,40 @@
 #include "Volume.h"
 
+#include "AdvancedTreeScan.h"
 #include "ArchiveClassRegistry.h"
 #include "BTreeTableClass.h"
 #include "BTreeTableClassOrph.h"
 #include "BTreeTableClassUInt32.h"
 #include "CancelScanning.h"
+#include "CatalogFragmentSearch.h"
 #include "CatalogNodeSearch.h"
 #include "CatalogNodes.h"
 #include "ControllerServices.h"
 #include "DeviceReadSession.h"
 #include "DeviceReads.h"
-#include "Format.h"
+#include "ExtentFragmentJoin.h"
 #include "FatDirectoryWalk.h"
 #include "FatFileSystemRecovery.h"
 #include "FatTable.h"
+#include "Format.h"
 #include "FreeSpaceMaps.h"
 #include "HfsHeaderChecks.h"
 #include "HfsNormalScan.h"
+#include "JournalCatalogSearch.h"
+#include "JournalExtentSearch.h"
+#include "JournalPlace.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LiveFileIndex.h"
 #include "NewDirViewStore.h"
 #include "OrphanEntries.h"
+#include "PreventSleep.h"
+#include "RawSearch.h"
+#include "ScanThreads.h"
 #include "SystemLog.h"
 #include "Utf16.h"
 
 namespace {
-
-const bool registered = [] {
-    ArchiveClassRegistry::registerClass("Volume", [](KeyedUnarchiver& coder) -> ObjectRef {
-        return Volume::initWithCoder(coder);
-    });
-    return true;
-}();
 
 std::string text(const Dict& record, const std::string& key)
 {
@@ -93,7 +96,12 @@ uint32_t validSectorSize(int64_t bytes)
 
 Volume::Volume() = default;
 
-Volume::~Volume() = default;
+Volume::~Volume()
+{
+    // The live-file index's nodes are in no tree; a scan that ended before freeing them
+    // leaves them here.
+    freeBtreeNormalScanNDIRs();
+}
 
 void Volume::takeSectorSize(const Dict& record)
 {
@@ -200,6 +208,7 @@ void Volume::initCommon()
     btreeOrph = std::make_shared<BTreeTableClassOrph>();
     btreeOrphAdvScanEntries = std::make_shared<BTreeTableClassOrph>();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
+    orphanFoldersToLostFolders = false;
     progressHandOver().reset();
     bCancelScanning = false;
 }
@@ -282,6 +291,11 @@ void Volume::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeInt32(static_cast<int32_t>(maxFileID), "maxFileID");
     coder.encodeInt32(static_cast<int32_t>(u32RootDirectoryStart), "u32RootDirectoryStart");
     coder.encodeInt32(static_cast<int32_t>(u32RootDirectorySectors), "u32RootDirectorySectors");
+}
+
+void Volume::registerArchiveClass()
+{
+    ArchiveClassRegistry::registerClass("Volume", [](KeyedUnarchiver& coder) -> ObjectRef { return initWithCoder(coder); });
 }
 
 std::shared_ptr<Volume> Volume::initWithCoder(KeyedUnarchiver& coder)
@@ -521,6 +535,46 @@ bool Volume::readFilesAndFolders()
     return HfsNormalScan(*this).readFilesAndFolders();
 }
 
+void Volume::startMakingTreeDeletedFileScan()
+{
+    LiveFileIndex(*this).startMakingTreeDeletedFileScan();
+}
+
+bool Volume::makeTreeDeletedFileScan()
+{
+    return LiveFileIndex(*this).makeTreeDeletedFileScan();
+}
+
+bool Volume::readFilesAndFoldersDeletedFileScan()
+{
+    return LiveFileIndex(*this).readFilesAndFoldersDeletedFileScan();
+}
+
+void Volume::getJournalSizeAndStart()
+{
+    JournalPlace::getJournalSizeAndStart(*this);
+}
+
+void Volume::searchCatFragsForDeletedFiles()
+{
+    JournalCatalogSearch(*this).searchCatFragsForDeletedFiles();
+}
+
+void Volume::processCatFragForDeletedFiles(uint64_t sector, const std::optional<std::string>& timeRemaining)
+{
+    JournalCatalogSearch(*this).processCatFragForDeletedFiles(sector, timeRemaining);
+}
+
+void Volume::searchJournalForExtraExtents()
+{
+    JournalExtentSearch(*this).searchJournalForExtraExtents();
+}
+
+void Volume::rearrangeExtsFound(NewDir* dir)
+{
+    ExtentFragmentJoin(*this).rearrangeExtsFound(dir);
+}
+
 void Volume::processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly)
 {
     OrphanEntries(*this).processOrphanEntriesWithIncrement(increment, showVolNameOnly);
@@ -534,6 +588,28 @@ void Volume::processOrphanAdvScanEntriesWithIncrement(bool increment, bool showV
 void Volume::processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly)
 {
     OrphanEntries(*this).processOrphanAdvScanEntriesRun2WithIncrement(increment, showVolNameOnly);
+}
+
+bool Volume::makeAdvTree()
+{
+    DeviceReadSession session(cPath);
+    return AdvancedTreeScan(*this).makeAdvTree();
+}
+
+void Volume::searchCatFrags()
+{
+    DeviceReadSession session(cPath);
+    CatalogFragmentSearch(*this).searchCatFrags();
+}
+
+void Volume::processCatFrags(uint64_t sector)
+{
+    CatalogFragmentSearch(*this).processCatFrags(sector);
+}
+
+bool Volume::getIfUnusedSectorForCatalogNode(uint64_t sector)
+{
+    return CatalogFragmentSearch(*this).getIfUnusedSectorForCatalogNode(sector);
 }
 
 bool Volume::checkFATFileSystemHealthy()
@@ -590,4 +666,45 @@ std::optional<uint32_t> Volume::getAllocationBlockForBlock(uint32_t block, uint3
 void Volume::myTimerFireMethod()
 {
     handOverProgress(&ControllerServices::updateProgress);
+}
+
+void Volume::scanForDeletedFiles(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFiles(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesHFS(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesHFS(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesFAT(const ArrayRef& volumeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesFAT(volumeScanOptions);
+}
+
+void Volume::scanForDeletedFilesDisk(const ArrayRef& diskScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).scanForDeletedFilesDisk(diskScanOptions);
+}
+
+void Volume::startMakingTree(const ArrayRef& treeScanOptions)
+{
+    DeviceReadSession session(cPath);
+    ScanThreads(*this, RawSearch::installed()).startMakingTree(treeScanOptions);
+}
+
+void Volume::startPreventingSleep()
+{
+    ::stopPreventingSleep = false;
+    StartThread();
+}
+
+void Volume::stopPreventingSleep()
+{
+    ::stopPreventingSleep = true;
 }

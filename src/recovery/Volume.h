@@ -57,6 +57,8 @@ public:
     std::vector<std::string> classHierarchy() const override { return {"Volume", "DMedia", "NSObject"}; }
     void encodeWithCoder(KeyedArchiver& coder) const override;
     static std::shared_ptr<Volume> initWithCoder(KeyedUnarchiver& coder);
+    // Makes archives of Volume readable (see ArchivableClasses). Any thread.
+    static void registerArchiveClass();
     // A new, otherwise empty Volume with the description, settings and counters, its
     // volumeScanType included.
     std::shared_ptr<Volume> mutableCopyWithZone() const;
@@ -77,7 +79,7 @@ public:
 
     // Node store operations that need the Volume: frees every node that btreeNormalScan
     // holds (the deleted-file scan's nodes of files the catalog still lists, which are in no
-    // folder), walking its index nodes from the root.
+    // folder), walking its index nodes from the root. The destructor frees what is left.
     void freeBtreeNormalScanNDIRs();
     void enumerateBTreeNormalScanForFreeingStartNode(NodeType* node);
     static void convertBigUniCharArrayToHost(char16_t* buffer, int count);
@@ -118,10 +120,30 @@ public:
     // The normal scan (HfsNormalScan), reading the volume through one DeviceReadSession.
     bool makeTree();
     bool readFilesAndFolders();
+    // The deleted-file scan: the live-file index (LiveFileIndex), the journal's place
+    // (JournalPlace), its search for deleted entries (JournalCatalogSearch) and for their
+    // further extents (JournalExtentSearch, ExtentFragmentJoin). convertHPlusExtentKey is
+    // DMedia's.
+    void startMakingTreeDeletedFileScan();
+    bool makeTreeDeletedFileScan();
+    bool readFilesAndFoldersDeletedFileScan();
+    void getJournalSizeAndStart();
+    void searchCatFragsForDeletedFiles();
+    void processCatFragForDeletedFiles(uint64_t sector, const std::optional<std::string>& timeRemaining);
+    void searchJournalForExtraExtents();
+    void rearrangeExtsFound(NewDir* dir);
+    // The end of every scan thread; no node's path needs mending, so it does nothing.
+    void fixPathNames(NewDir*) {}
     // The orphan passes (OrphanEntries).
     void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesRun2WithIncrement(bool increment, bool showVolNameOnly);
+    // The advanced scan (AdvancedTreeScan, CatalogFragmentSearch), reading the volume through
+    // one DeviceReadSession; sectors are device sectors.
+    bool makeAdvTree();
+    void searchCatFrags();
+    void processCatFrags(uint64_t sector);
+    bool getIfUnusedSectorForCatalogNode(uint64_t sector);
 
     // FAT steps, on the scan thread (FatFileSystemRecovery, FatDirectoryWalk, FatTable). The
     // chain of a first cluster is the clusters that follow it and last its end value;
@@ -135,6 +157,23 @@ public:
     void get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray);
     void get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray);
     std::optional<uint32_t> getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const;
+
+    // The bodies of the scan threads (ScanThreads), with the raw search installed
+    // (RawSearch::install); the controller runs one on a worker that holds the Volume
+    // (ScanThreads::detach). A mounted volume, partition or found volume
+    // (volumeScanOptions; the first hands over to the HFS+ or FAT body), a whole disk
+    // (diskScanOptions), or the tree scan of a partition, a found volume or a mounted HFS+
+    // volume (treeScanOptions). Each ends with "Tree Complete", or with
+    // destroyVolumeAndBackToPartList when a normal tree scan finds no key structures.
+    void scanForDeletedFiles(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesHFS(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesFAT(const ArrayRef& volumeScanOptions);
+    void scanForDeletedFilesDisk(const ArrayRef& diskScanOptions);
+    void startMakingTree(const ArrayRef& treeScanOptions);
+    // Sleep prevention around a long step: the first clears the global stopPreventingSleep
+    // and starts a prevention thread, the second sets the flag, which ends every one.
+    void startPreventingSleep();
+    void stopPreventingSleep();
 
     // Setters; getters are the fields. Array setters keep a copy of the array, the tree and
     // btreeFirstFileBlock setters the reference itself.
@@ -219,8 +258,11 @@ public:
     // Folders the orphan passes could not place, with what lies below them: out of the tree
     // (indexes may still name them), owned here and freed with the Volume.
     NewDirStore::OwnedTree dirUnplacedOrphans;
-    uint64_t journalStart = 0;
+    uint64_t journalStart = 0; // bytes from the volume's start
     uint64_t journalSize = 0;
+    // Set by the journal search: the orphan pass hangs folders it cannot place in "Lost
+    // Folders" instead of leaving them out of the tree.
+    bool orphanFoldersToLostFolders = false;
     uint32_t leafRecords = 0;
     int catTreeDepth = 0;
     std::vector<Extent> allocationExt;

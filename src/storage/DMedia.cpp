@@ -15,13 +15,6 @@
 
 namespace {
 
-const bool registered = [] {
-    ArchiveClassRegistry::registerClass("DMedia", [](KeyedUnarchiver& coder) -> ObjectRef {
-        return DMedia::initWithCoder(coder);
-    });
-    return true;
-}();
-
 // Sets a text field from an archive when the key holds a string; anything else there
 // refuses the archive.
 void decodeText(KeyedUnarchiver& coder, const std::string& key, std::string& field)
@@ -121,6 +114,11 @@ void DMedia::encodeWithCoder(KeyedArchiver& coder) const
             coder.encodeObject(*text, key);
     if (sizeInSect)
         coder.encodeObject(Value::unsignedInteger(sizeInSect), "sizeInSect");
+}
+
+void DMedia::registerArchiveClass()
+{
+    ArchiveClassRegistry::registerClass("DMedia", [](KeyedUnarchiver& coder) -> ObjectRef { return initWithCoder(coder); });
 }
 
 std::shared_ptr<DMedia> DMedia::initWithCoder(KeyedUnarchiver& coder)

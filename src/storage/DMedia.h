@@ -150,6 +150,8 @@ public:
     std::string className() const override { return "DMedia"; }
     void encodeWithCoder(KeyedArchiver& coder) const override;
     static std::shared_ptr<DMedia> initWithCoder(KeyedUnarchiver& coder);
+    // Makes archives of DMedia readable (see ArchivableClasses). Any thread.
+    static void registerArchiveClass();
     // A new object with path, model, serial, revision, sizeInSect, u32BytesInSector,
     // HPlusVolStart and blockSize; cPath stays empty.
     virtual std::shared_ptr<DMedia> mutableCopy() const;

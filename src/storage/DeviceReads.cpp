@@ -5,6 +5,7 @@
 #include "DeviceBackend.h"
 #include "DeviceReadSession.h"
 #include "Format.h"
+#include "LogText.h"
 #include "SystemLog.h"
 
 #include <algorithm>
@@ -65,9 +66,10 @@ DeviceReads::Status DeviceReads::readSectors(const Request& r, int& error)
 
 bool DeviceReads::isDeviceListed(const std::string& path)
 {
-    if (!appController)
+    ControllerServices* controller = appController;
+    if (!controller)
         return false;
-    return listedIn(appController->driveDictArray(), path) || listedIn(appController->volumeDictArray(), path);
+    return listedIn(controller->driveDictArray(), path) || listedIn(controller->volumeDictArray(), path);
 }
 
 bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow follow)
@@ -79,7 +81,7 @@ bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow fo
     const std::string& shown = r.shownPath ? *r.shownPath : r.path;
     if (status == Status::BadRequest) {
         SystemLog::log(format("Refused a read of %@ sectors of %@ bytes at sector %@ of %@", r.count,
-            r.bytesPerSector, r.sector, r.path));
+            r.bytesPerSector, r.sector, LogText::escaped(r.path)));
         return false;
     }
     if (status == Status::OpenFailed && follow == Follow::Quit) {
@@ -87,7 +89,7 @@ bool DeviceReads::readReporting(const Request& r, uint64_t sizeInSect, Follow fo
             {"OK"}, {shown}));
         return false;
     }
-    SystemLog::log(format("Unable to read from the drive %@ error: %d", r.path, error));
+    SystemLog::log(format("Unable to read from the drive %@ error: %d", LogText::escaped(r.path), error));
     SystemLog::log(format("Further info, sectorNum: %@, size: %d, sizeInSect: %@", r.sector, r.count, sizeInSect));
     if (isDeviceListed(shown))
         return false;

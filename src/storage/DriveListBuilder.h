@@ -9,8 +9,8 @@
 
 // Builds the drive list from the media registry and the mount table: one drive record per
 // writable disk, one volume record per mounted HFS+, HFSX or FAT volume on them, volumes
-// attached to their disks, icons settled. No Qt; main thread, since the volume checks read
-// through the controller's silent read.
+// attached to their disks, icons settled. No Qt; any one thread (the controller builds on the
+// drive-list loading's worker, so a slow disk does not hold the interface).
 //
 // Drive record keys: "Path" ("/dev/<name>"), "Size", "Preferred Block Size", "Content",
 // "device model", "device serial", "device revision", the registry's identity facts it

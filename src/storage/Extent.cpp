@@ -4,19 +4,6 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 
-namespace {
-
-// Archives name the class; registering at load keeps the decoder known to every program
-// that links Extent.
-const bool registered = [] {
-    ArchiveClassRegistry::registerClass("Extent", [](KeyedUnarchiver& coder) -> ObjectRef {
-        return Extent::initWithCoder(coder);
-    });
-    return true;
-}();
-
-} // namespace
-
 void Extent::encodeWithCoder(KeyedArchiver& coder) const
 {
     // 32-bit fields stored by their bits: blocks past 2^31 come back unchanged.
@@ -30,4 +17,9 @@ std::shared_ptr<Extent> Extent::initWithCoder(KeyedUnarchiver& coder)
     extent->startBlock = static_cast<uint32_t>(coder.decodeInt32ForKey("startBlock"));
     extent->blockCount = static_cast<uint32_t>(coder.decodeInt32ForKey("blockCount"));
     return extent;
+}
+
+void Extent::registerArchiveClass()
+{
+    ArchiveClassRegistry::registerClass("Extent", [](KeyedUnarchiver& coder) -> ObjectRef { return initWithCoder(coder); });
 }

@@ -9,7 +9,7 @@ class KeyedUnarchiver;
 
 // One run of allocation blocks of a file: a value, copied field by field. Archived as
 // class "Extent" with its two fields as 32-bit integers under "startBlock" and
-// "blockCount"; the decoder is registered with ArchiveClassRegistry when the program loads.
+// "blockCount".
 class Extent : public Archivable {
 public:
     Extent() = default;
@@ -22,6 +22,8 @@ public:
     void encodeWithCoder(KeyedArchiver& coder) const override;
     // The registered decoder: a missing key gives 0, a value of another kind refuses the archive.
     static std::shared_ptr<Extent> initWithCoder(KeyedUnarchiver& coder);
+    // Makes archives of Extent readable (see ArchivableClasses). Any thread.
+    static void registerArchiveClass();
 
     bool operator==(const Extent& other) const
     {

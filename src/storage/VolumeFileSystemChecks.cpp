@@ -67,8 +67,8 @@ bool looksLikeFatBootSector(const std::vector<uint8_t>& b)
 bool VolumeFileSystemChecks::readSaveSector(uint64_t sector, uint32_t count, uint32_t bytesPerSector,
     std::span<uint8_t> buffer, const std::string& volumePath)
 {
-    if (appController)
-        return appController->readSaveSector(sector, count, bytesPerSector, buffer, volumePath);
+    if (ControllerServices* controller = appController)
+        return controller->readSaveSector(sector, count, bytesPerSector, buffer, volumePath);
     return DeviceReads::silentRead({volumePath, sector, count, bytesPerSector, buffer});
 }
 

@@ -11,7 +11,7 @@
 // registry's content hint of a mounted volume is not trusted alone. Each check takes a
 // drive or volume record and reads its "Path" in units of its "Preferred Block Size";
 // a record whose sector size no read accepts counts as unreadable. Nothing is shown or
-// logged. Main thread, inside the drive-list rebuild.
+// logged. Any thread, inside the drive-list rebuild (the controller's silent read is).
 class VolumeFileSystemChecks {
 public:
     // The HFS header answer: "HFSVolumeStart" (unsigned 64-bit; the embedded volume's first

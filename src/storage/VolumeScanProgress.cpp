@@ -14,8 +14,8 @@ void VolumeScanProgress::send(const DictRef& record, const std::function<void()>
         [record, beforeShowing]() {
             if (beforeShowing)
                 beforeShowing();
-            if (appController)
-                appController->updateVolumeScanProgress(record);
+            if (ControllerServices* controller = appController)
+                controller->updateVolumeScanProgress(record);
         },
         true);
 }

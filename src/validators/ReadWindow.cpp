@@ -2,6 +2,7 @@
 
 #include "DeviceReads.h"
 #include "Format.h"
+#include "LogText.h"
 #include "ReadVolume.h"
 #include "ScanContext.h"
 #include "SystemLog.h"
@@ -28,7 +29,7 @@ bool ReadWindow::readAt(uint64_t windowStart)
     if (!ScanContext::validSectorSize(bytesPerSector) || startByte_ >= bytesPerSector
         || windowStart / bytesPerSector > UINT64_MAX - sector_) {
         SystemLog::log(format("Refused a read of %@ sectors of %@ bytes at sector %@ of %@",
-            kBytes / std::max<uint32_t>(bytesPerSector, 1), bytesPerSector, sector_, path_));
+            kBytes / std::max<uint32_t>(bytesPerSector, 1), bytesPerSector, sector_, LogText::escaped(path_)));
         return false;
     }
     uint64_t sector = sector_ + windowStart / bytesPerSector;
@@ -43,7 +44,7 @@ bool ReadWindow::readAt(uint64_t windowStart)
         int error = 0;
         ok = DeviceReads::readSectors({path_, sector, count, bytesPerSector, buffer_}, error) == DeviceReads::Status::Ok;
         if (!ok)
-            SystemLog::log(format("Unable to read from the drive %@ error: %d", path_, error));
+            SystemLog::log(format("Unable to read from the drive %@ error: %d", LogText::escaped(path_), error));
     }
     if (ok)
         windowStart_ = windowStart;
@@ -61,7 +62,7 @@ bool ReadWindow::load(uint64_t offset)
 
 std::optional<size_t> ReadWindow::ensure(uint64_t offset, size_t count)
 {
-    if (offset > kMaxOffset || count > kBytes / 2)
+    if (offset > kMaxOffset || count > kLongestRun)
         return std::nullopt;
     uint64_t at = startByte_ + offset;
     if (windowStart_ && at >= *windowStart_ && at + count <= *windowStart_ + kBytes)
@@ -148,6 +149,14 @@ std::optional<uint32_t> ReadWindow::twoByteRead(uint64_t offset, uint32_t byteOf
     return readerRule(offset, byteOffset, 2);
 }
 
+std::optional<std::span<const uint8_t>> ReadWindow::bytes(uint64_t offset, size_t count)
+{
+    auto at = ensure(offset, count);
+    if (!at)
+        return std::nullopt;
+    return std::span<const uint8_t>(buffer_).subspan(*at, count);
+}
+
 std::optional<uint64_t> ReadWindow::find(uint8_t value, uint64_t from, uint64_t to)
 {
     while (from < to) {
@@ -168,4 +177,12 @@ std::optional<uint64_t> ReadWindow::windowSector() const
     if (!windowStart_)
         return std::nullopt;
     return sector_ + *windowStart_ / context_.u32BytesInSectorForScanClasses;
+}
+
+uint64_t ReadWindow::endOfReadAt(uint64_t offset) const
+{
+    uint64_t at = startByte_ + offset;
+    uint32_t bytesPerSector = std::max<uint32_t>(context_.u32BytesInSectorForScanClasses, 1);
+    uint64_t start = placement_ == Placement::Aligned ? at / kBytes * kBytes : at / bytesPerSector * bytesPerSector;
+    return start + kBytes - startByte_;
 }

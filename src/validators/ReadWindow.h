@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     static constexpr uint32_t kBytes = 65536;
     // Offsets beyond this are no part of any file a validator sizes.
     static constexpr uint64_t kMaxOffset = uint64_t(1) << 40;
+    // The most bytes one access may ask for: a window less the largest sector, so that a
+    // window placed at the sector holding the first byte always holds the last.
+    static constexpr size_t kLongestRun = kBytes - 4096;
 
     // Where a moved window starts: at the sector that holds the wanted offset, or at the
     // 64 KB boundary below it, counted from the file's first sector (a field across that
@@ -54,6 +58,9 @@ public:
     std::optional<uint32_t> fourByteRead(uint64_t offset, uint32_t byteOffset);
     std::optional<uint32_t> twoByteRead(uint64_t offset, uint32_t byteOffset);
 
+    // count bytes (at most kLongestRun) at offset, for a search over them.
+    std::optional<std::span<const uint8_t>> bytes(uint64_t offset, size_t count);
+
     // The offset of the first byte equal to value in [from, to), or to when there is none.
     std::optional<uint64_t> find(uint8_t value, uint64_t from, uint64_t to);
 
@@ -61,6 +68,9 @@ public:
     int reads() const { return reads_; }
     // The device sector at which the window in memory starts; nullopt before a read.
     std::optional<uint64_t> windowSector() const;
+    // The file offset just past the window that a read at offset places: how far a walk
+    // takes bytes from that one read.
+    uint64_t endOfReadAt(uint64_t offset) const;
 
 private:
     // Makes [offset, offset + count) present; the position of offset in the buffer.

@@ -1,6 +1,8 @@
 #include "AppTest.h"
 
 #include "AppGlobals.h"
+#include "FoldersAbove.h"
+#include "OwnFolderOpener.h"
 #include "Strings.h"
 
 #include <QTest>
@@ -20,6 +22,9 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
+    // A loading reads the test's fake machine until it ends.
+    if (controller)
+        pumpUntil([&] { return !controller->drivesLoading(); });
     controller.reset();
     window.reset();
     clock->release();
@@ -34,7 +39,10 @@ Kavro_Recovery_SoftwareAppDelegate::Environment AppTest::environment()
     env.clock = clock;
     env.alerts = &alerts;
     env.requestRules.rootUid = geteuid();
+    env.requestRules.folderCheck = trustingFoldersAbove(root.path(), geteuid());
     env.requestRules.sessionExtension = "kvd";
+    env.catalogueOpener = ownFolderOpener();
+    env.beep = [this] { ++beeps; };
     return env;
 }
 

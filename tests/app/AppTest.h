@@ -13,7 +13,7 @@
 
 // A controller and its window over a program folder laid out in a temporary folder
 // (<tmp>/file-recovery/bin, the request files in <tmp>), a fake clock and scripted alerts.
-// Folders count as trusted when this test user owns them.
+// Folders count as trusted when this test user owns them (see trustingFoldersAbove).
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -33,6 +33,7 @@ protected:
     AppPaths paths;
     std::shared_ptr<FakeTickClock> clock = std::make_shared<FakeTickClock>();
     ScriptedAlerts alerts;
+    int beeps = 0; // the controller's beeps
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<TestController> controller;
 };

@@ -1,3 +1,5 @@
+#include "FoldersAbove.h"
+#include "LogCapture.h"
 #include "RequestFileBytes.h"
 #include "RequestFiles.h"
 #include "TempDir.h"
@@ -16,26 +18,30 @@ namespace {
 constexpr uid_t kInvokingUid = 4242;
 constexpr uid_t kStrangerUid = 4343;
 
-// An application folder with a session file beside it; rows put their request in it.
+// An application folder in a folder of its own (as in /opt), with a session file beside
+// them; rows put their request in it.
 struct Layout {
     TempDir root;
-    std::string folder = (root.path() / "vyn-file-recovery").string();
+    std::string parent = (root.path() / "opt").string();
+    std::string folder = parent + "/vyn-file-recovery";
     std::string session = (root.path() / "Saved Scan.kvd").string();
     std::string request = folder + "/openFile.dat";
     RequestFiles::Rules rules;
 
     Layout()
     {
-        fs::create_directory(folder);
+        fs::create_directories(folder);
+        fs::permissions(parent, fs::perms(0755));
         fs::permissions(folder, fs::perms(0755));
         root.write("Saved Scan.kvd", {0});
         rules.rootUid = geteuid();
         rules.invokingUid = kInvokingUid;
         rules.sessionExtension = "kvd";
+        rules.folderCheck = trustingFoldersAbove(root.path(), geteuid());
     }
     void write(const std::vector<uint8_t>& bytes, fs::perms mode = fs::perms(0644)) const
     {
-        root.write("vyn-file-recovery/openFile.dat", bytes);
+        root.write("opt/vyn-file-recovery/openFile.dat", bytes);
         fs::permissions(request, mode);
     }
 };
@@ -151,6 +157,16 @@ TEST(RequestFiles, RequestsInAFolderOthersControlAreLeftAlone)
              fs::create_symlink(l.folder, link);
              return link;
          }},
+        {"a folder above it others may write", [](Layout& l) {
+             fs::permissions(l.parent, fs::perms(0757));
+             return l.folder;
+         }},
+        {"a folder above it owned by another user",
+            [](Layout& l) {
+                EXPECT_EQ(chown(l.parent.c_str(), kInvokingUid, kInvokingUid), 0);
+                return l.folder;
+            },
+            true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -158,7 +174,7 @@ TEST(RequestFiles, RequestsInAFolderOthersControlAreLeftAlone)
             continue;
         Layout layout;
         layout.write(utf16Bytes(layout.session));
-        layout.root.write("vyn-file-recovery/bringFrontFile.dat", {});
+        layout.root.write("opt/vyn-file-recovery/bringFrontFile.dat", {});
         std::string folder = row.arrange(layout);
         EXPECT_FALSE(RequestFiles::hasOpenRequest(folder, layout.rules));
         EXPECT_EQ(RequestFiles::takeOpenFileRequest(folder, layout.rules).status, RequestFiles::Status::FolderUntrusted);
@@ -168,8 +184,85 @@ TEST(RequestFiles, RequestsInAFolderOthersControlAreLeftAlone)
     }
 
     Layout trusted;
-    trusted.root.write("vyn-file-recovery/bringFrontFile.dat", {});
+    trusted.root.write("opt/vyn-file-recovery/bringFrontFile.dat", {});
     EXPECT_TRUE(RequestFiles::takeBringFrontRequest(trusted.folder, trusted.rules));
     EXPECT_FALSE(exists(trusted.folder + "/bringFrontFile.dat"));
     EXPECT_FALSE(RequestFiles::takeBringFrontRequest(trusted.folder, trusted.rules));
+}
+
+// Each way a user who owns something on the way could make the program, as root, read or
+// delete what it should not: refused.
+TEST(RequestFiles, TrustCheckRefusesWhatAnotherUserCouldSwap)
+{
+    using Status = RequestFiles::Status;
+    struct Row {
+        const char* name;
+        std::function<void(Layout&)> arrange;
+        Status status;
+    } rows[] = {
+        {"a folder above swapped for a symbolic link",
+            [](Layout& l) {
+                l.write(utf16Bytes(l.session));
+                fs::rename(l.parent, l.root.path() / "elsewhere");
+                fs::create_directory_symlink(l.root.path() / "elsewhere", l.parent);
+            },
+            Status::FolderUntrusted},
+        {"a request that is an empty folder", [](Layout& l) { fs::create_directory(l.request); }, Status::Rejected},
+        {"a request that is a folder with a file in it",
+            [](Layout& l) {
+                fs::create_directory(l.request);
+                l.root.write("opt/vyn-file-recovery/openFile.dat/inside", {1});
+            },
+            Status::Rejected},
+        {"a named session that is a symbolic link",
+            [](Layout& l) {
+                std::string linked = (l.root.path() / "Linked.kvd").string();
+                fs::create_symlink(l.session, linked);
+                l.write(utf16Bytes(linked));
+            },
+            Status::Rejected},
+        {"a named session that links to a file of the system",
+            [](Layout& l) {
+                std::string linked = (l.root.path() / "shadow.kvd").string();
+                fs::create_symlink("/etc/passwd", linked);
+                l.write(utf16Bytes(linked));
+            },
+            Status::Rejected},
+        {"a named session that is a pipe",
+            [](Layout& l) {
+                std::string pipe = (l.root.path() / "Pipe.kvd").string();
+                ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+                l.write(utf16Bytes(pipe));
+            },
+            Status::Rejected},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Layout layout;
+        row.arrange(layout);
+        ASSERT_FALSE(HasFatalFailure());
+        LogCapture log;
+        RequestFiles::OpenRequest request = RequestFiles::takeOpenFileRequest(layout.folder, layout.rules);
+        EXPECT_EQ(request.status, row.status);
+        EXPECT_EQ(request.sessionPath, "");
+        EXPECT_EQ(log.lines().size(), row.status == Status::Rejected ? 1u : 0u);
+        // What stays is not taken up again: a watcher asks every few seconds.
+        EXPECT_FALSE(RequestFiles::hasOpenRequest(layout.folder, layout.rules));
+    }
+}
+
+TEST(RequestFiles, TheProgramsOwnCheckTrustsNoFolderUnderTheTemporaryFolder)
+{
+    Layout layout;
+    layout.write(utf16Bytes(layout.session));
+    layout.rules.folderCheck = {};
+    struct stat temporary {};
+    ASSERT_EQ(stat(fs::temp_directory_path().c_str(), &temporary), 0);
+    if (temporary.st_mode & S_IWOTH) {
+        EXPECT_EQ(RequestFiles::takeOpenFileRequest(layout.folder, layout.rules).status,
+            RequestFiles::Status::FolderUntrusted);
+    }
+    EXPECT_TRUE(TrustedFolder("/", geteuid()).trusted());
+    EXPECT_FALSE(TrustedFolder("relative/path", geteuid()).trusted());
+    EXPECT_FALSE(TrustedFolder(layout.parent + "/../opt/vyn-file-recovery", geteuid(), layout.rules.folderCheck).trusted());
 }

@@ -4,6 +4,7 @@
 #include "ProgressIndicator.h"
 #include "ProgressScreen.h"
 #include "ScreenIdentifiers.h"
+#include "Screenshots.h"
 #include "ShownTree.h"
 #include "SystemIcons.h"
 #include "TreeOutlineModel.h"
@@ -13,31 +14,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include <filesystem>
-#include <iostream>
-
 namespace {
-
-// Saves what the widget draws offscreen; the picture stays in the build tree.
-QImage keepPicture(QWidget& widget, const std::string& name)
-{
-    std::filesystem::create_directories(VYN_ARTIFACT_DIR);
-    std::string path = std::string(VYN_ARTIFACT_DIR) + "/" + name;
-    QImage image = widget.grab().toImage();
-    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
-    std::cout << "screenshot: " << path << "\n";
-    return image;
-}
-
-bool hasDrawing(const QImage& image)
-{
-    QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
-}
 
 // "PT scan prog" -> "pt-scan-prog"
 std::string fileName(const std::string& identifier)

@@ -23,9 +23,10 @@ public:
         calls.push_back("save:");
         pendingSave = std::move(whenDone);
     }
-    void sheetDidEnd(QDialog*, int, const std::string& contextInfo) override
+    void sheetDidEnd(QDialog* sheet, int returnCode, const std::string& contextInfo) override
     {
         calls.push_back("sheetDidEnd: " + contextInfo);
+        Kavro_Recovery_SoftwareAppDelegate::sheetDidEnd(sheet, returnCode, contextInfo);
     }
     void updateProgress(const DictRef& update) override
     {

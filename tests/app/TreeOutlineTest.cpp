@@ -1,4 +1,5 @@
 #include "AppTest.h"
+#include "CheckBoxClick.h"
 #include "ScreenIdentifiers.h"
 #include "ShownTree.h"
 #include "TreeOutlineModel.h"
@@ -32,18 +33,7 @@ protected:
     {
         return controller->outlineModel().indexOf(node->viewHelper, column);
     }
-    // A click on the node's check box, as the user makes it.
-    void clickMark(NewDir* node)
-    {
-        QModelIndex mark = indexOf(node, TreeOutlineModel::Mark);
-        outline().scrollTo(mark);
-        QStyleOptionViewItem option;
-        option.initFrom(&outline());
-        option.rect = outline().visualRect(mark);
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        QRect box = outline().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &outline());
-        QTest::mouseClick(outline().viewport(), Qt::LeftButton, {}, box.center());
-    }
+    void clickMark(NewDir* node) { clickCheckBox(outline(), indexOf(node, TreeOutlineModel::Mark)); }
     Qt::CheckState shownMark(NewDir* node) const
     {
         return static_cast<Qt::CheckState>(indexOf(node, TreeOutlineModel::Mark).data(Qt::CheckStateRole).toInt());

@@ -9,7 +9,7 @@ std::shared_ptr<Sig> sampleSig();
 // Every field but extraExts is the same.
 void expectSameFields(const Sig& actual, const Sig& expected);
 
-#include "Archivable.h"
+#include "ForgedRecord.h"
 #include "UnarchiveResult.h"
 #include "Value.h"
 
@@ -19,22 +19,6 @@ void expectSameFields(const Sig& actual, const Sig& expected);
 
 // Archives root and reads it back with the catalogue classes registered.
 UnarchiveResult archiveRoundTrip(const Value& root);
-
-// An object that stands in an archive under any class name with any keys, to forge what
-// a damaged or hostile catalogue file holds.
-class ForgedRecord : public Archivable {
-public:
-    ForgedRecord(std::string name, std::function<void(KeyedArchiver&)> write)
-        : name_(std::move(name)), write_(std::move(write))
-    {
-    }
-    std::string className() const override { return name_; }
-    void encodeWithCoder(KeyedArchiver& coder) const override { write_(coder); }
-
-private:
-    std::string name_;
-    std::function<void(KeyedArchiver&)> write_;
-};
 
 // One damaged object: how it is written, and what the refusal must name.
 struct ForgedCase {

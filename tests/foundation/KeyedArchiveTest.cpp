@@ -2,12 +2,15 @@
 #include "ArchiveClassRegistry.h"
 #include "Array.h"
 #include "Dict.h"
+#include "FixtureFiles.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <plist/plist.h>
 
 #include <cmath>
@@ -263,8 +266,9 @@ TEST_F(KeyedArchiveTest, RegisteredClassRoundTrips)
 
 TEST_F(KeyedArchiveTest, ArrayFixtureReads)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     UnarchiveResult r =
-        KeyedUnarchiver::unarchiveObjectWithData(readFile(VYN_SHARED_FIXTURES "/keyed-archive-array.plist"));
+        KeyedUnarchiver::unarchiveObjectWithData(FixtureFiles::readAll(FixtureFiles::sharedFolder() / "keyed-archive-array.plist"));
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.root, Value(Array::make({"baa", "baa", "black", "sheep"})));
 }
@@ -274,7 +278,8 @@ TEST_F(KeyedArchiveTest, ArrayFixtureReads)
 // session from a whole one.
 TEST_F(KeyedArchiveTest, ComplexFixtureWithUnknownClassesIsRefused)
 {
-    std::vector<uint8_t> bytes = readFile(VYN_SHARED_FIXTURES "/keyed-archive-complex.plist");
+    VYN_NEEDS_SHARED_FIXTURES();
+    std::vector<uint8_t> bytes = FixtureFiles::readAll(FixtureFiles::sharedFolder() / "keyed-archive-complex.plist");
     ASSERT_FALSE(bytes.empty());
     UnarchiveResult r = KeyedUnarchiver::unarchiveObjectWithData(bytes);
     EXPECT_FALSE(r.ok());
@@ -629,6 +634,20 @@ TEST_F(KeyedArchiveTest, TruncatedOrFlippedBytesNeverCrash)
         UnarchiveResult r = KeyedUnarchiver::unarchiveObjectWithData(xml.data(), n);
         EXPECT_TRUE(r.ok() || r.root.isNil()) << "XML prefix of " << n;
     }
+}
+
+TEST_F(KeyedArchiveTest, AStringThatIsNoUtf8IsMendedAndArchivesAgainAsItReads)
+{
+    std::vector<uint8_t> bytes = KeyedArchiver::archivedDataWithRootObject(Array::make({"ab-cd"}));
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin("ab-cd"), std::end("ab-cd") - 1);
+    ASSERT_NE(at, bytes.end());
+    at[2] = 0xEC; // a lead byte with nothing after it
+    UnarchiveResult r = KeyedUnarchiver::unarchiveObjectWithData(bytes);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.root.array()->objectAtIndex(0).string(), "ab\xEF\xBF\xBD" "cd");
+    UnarchiveResult again = KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(r.root));
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.root.array()->objectAtIndex(0).string(), r.root.array()->objectAtIndex(0).string());
 }
 
 TEST_F(KeyedArchiveTest, PlistutilReadsOurArchives)

@@ -5,6 +5,7 @@
 // inputs reach across windows. The third picks which format's magic to plant, so that the
 // walks are reached (none when it is past the list).
 #include "CancelScanning.h"
+#include "CheckerList.h"
 #include "DeviceBackend.h"
 #include "ScanContext.h"
 #include "ValidatorRegistry.h"
@@ -85,6 +86,10 @@ void plant(std::vector<uint8_t>& device, unsigned format)
         {{0, "\x89PNG"}, {12, "IHDR"}},
         {{0, "8BPS"}, {4, std::string_view("\0\x01\0\0\0\0\0\0", 8)}},
         {{0, std::string_view("II*\0\x08\0\0\0", 8)}},
+        {{0, std::string_view("II*\0\x10\0\0\0CR\x02\0", 12)}},
+        {{0, std::string_view("IIRO\x08\0\0\0", 8)}},
+        {{0, std::string_view("IIU\0\x18\0\0\0", 8)}},
+        {{0, "FOVb"}, {232, "SECi"}},
         {{0, "ID3"}},
         {{0, "\xFF\xFB\x90\x64"}},
         {{0, std::string_view("\0\0\x01\xBA", 4)}, {12, std::string_view("\0\0\x01\xBB", 4)}},
@@ -102,11 +107,17 @@ void plant(std::vector<uint8_t>& device, unsigned format)
         {{0, "RIFF"}, {8, "AVI LIST"}},
         {{0, ".ra\xFD"}, {4, std::string_view("\0\x04\0\0.ra4", 8)}},
         {{0, ".RMF"}, {4, std::string_view("\0\0\0\x12", 4)}},
+        {{0, std::string_view("II\x1a\0\0\0HEAPCCDR", 14)}},
+        {{0, "FUJIFILMCCD-RAW"}},
+        {{0, std::string_view("\0MRM", 4)}},
     };
     if (format >= std::size(kMagic))
         return;
-    if (device.size() < kFileHeaderBytes)
-        device.resize(kFileHeaderBytes);
+    size_t least = kFileHeaderBytes;
+    for (auto [at, text] : kMagic[format])
+        least = std::max(least, at + text.size());
+    if (device.size() < least)
+        device.resize(least);
     for (auto [at, text] : kMagic[format])
         std::copy(text.begin(), text.end(), device.begin() + at);
 }
@@ -145,6 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
         context.clearAfterCandidate();
+    }
+    // All of them in one list, as in a run of every type: later TIFF-family members and the
+    // CRW class answer from the first member's analysis.
+    std::vector<std::string_view> all;
+    for (const auto& entry : ValidatorRegistry::entries())
+        all.push_back(entry.className);
+    CheckerList list(kPath, context, all);
+    if (list.test(header, 0).length > kLongestLength) {
+        std::fprintf(stderr, "the checker list gave an impossible length\n");
+        std::abort();
     }
     bCancelScanning = false;
     return 0;

@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,7 +43,8 @@ public:
             pid_ = -1;
             return;
         }
-        for (int i = 0; i < 200 && !std::filesystem::exists(socketPath_); ++i)
+        // The socket's file appears before the daemon listens on it: wait until it answers.
+        for (int i = 0; i < 200 && !accepts(); ++i)
             std::this_thread::sleep_for(25ms);
     }
     ~PrivateBus()
@@ -51,10 +54,24 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    bool running() const { return pid_ > 0 && std::filesystem::exists(socketPath_); }
+    bool running() const { return pid_ > 0 && accepts(); }
     const std::string& address() const { return address_; }
 
 private:
+    bool accepts() const
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socketPath_.size() >= sizeof address.sun_path)
+            return false;
+        socketPath_.copy(address.sun_path, socketPath_.size());
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool connected = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            close(fd);
+        return connected;
+    }
+
     TempDir dir_;
     std::string socketPath_;
     std::string address_;
@@ -100,7 +117,7 @@ public:
     }
     // True once the lock handed out by call i has no open copy left. The bus daemon drops
     // its own copy in its own time, so a release is waited for (up to a generous deadline).
-    bool lockReleased(size_t i, int waitMilliseconds = 5000)
+    bool lockReleased(size_t i, int waitMilliseconds = 30000)
     {
         int fd;
         {
@@ -123,7 +140,7 @@ private:
         if (!logind->refuseWith_.empty())
             return sd_bus_error_set(error, logind->refuseWith_.c_str(), "refused by the test");
         int ends[2];
-        if (pipe(ends) != 0)
+        if (pipe2(ends, O_CLOEXEC) != 0)
             return -errno;
         logind->heldEnds_.push_back(ends[0]);
         int r = sd_bus_reply_method_return(m, "h", ends[1]);

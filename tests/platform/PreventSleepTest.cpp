@@ -1,76 +1,23 @@
+#include "FakeSleepInhibitors.h"
 #include "PreventSleep.h"
-#include "SleepInhibitor.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// What the fake inhibitors of one test were asked, shared with threads that may outlive
-// the test's own view of them.
-struct InhibitorLog {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int made = 0, keepAwake = 0, allowSleep = 0, destroyed = 0;
-
-    void bump(int InhibitorLog::*counter)
-    {
-        {
-            std::lock_guard lock(mutex);
-            ++(this->*counter);
-        }
-        changed.notify_all();
-    }
-    // Waits (with a generous deadline, never as a measure of speed) until ready holds.
-    bool waitUntil(const std::function<bool(const InhibitorLog&)>& ready)
-    {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return ready(*this); });
-    }
-    int count(int InhibitorLog::*counter)
-    {
-        std::lock_guard lock(mutex);
-        return this->*counter;
-    }
-};
-
-class FakeInhibitor : public SleepInhibitor {
-public:
-    explicit FakeInhibitor(std::shared_ptr<InhibitorLog> log) : log_(std::move(log)) {}
-    ~FakeInhibitor() override { log_->bump(&InhibitorLog::destroyed); }
-    void keepAwake() override { log_->bump(&InhibitorLog::keepAwake); }
-    void allowSleep() override { log_->bump(&InhibitorLog::allowSleep); }
-
-private:
-    std::shared_ptr<InhibitorLog> log_;
-};
-
 class PreventSleepTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        stopPreventingSleep = false;
-        SleepInhibitor::setFactory([log = log] {
-            log->bump(&InhibitorLog::made);
-            return std::make_unique<FakeInhibitor>(log);
-        });
-    }
     void TearDown() override
     {
         stopPreventingSleep = true;
-        EXPECT_TRUE(log->waitUntil([](const InhibitorLog& l) { return l.destroyed == l.made; }));
-        SleepInhibitor::setFactory({});
-        stopPreventingSleep = false;
+        EXPECT_TRUE(fakes.waitUntil([](const auto& l) { return l.destroyed == l.made; }));
     }
 
-    std::shared_ptr<InhibitorLog> log = std::make_shared<InhibitorLog>();
+    FakeSleepInhibitors fakes;
 };
 
 TEST_F(PreventSleepTest, EachStartKeepsAwakeUntilTheFlagIsSet)
@@ -78,31 +25,31 @@ TEST_F(PreventSleepTest, EachStartKeepsAwakeUntilTheFlagIsSet)
     for (int scan = 1; scan <= 2; ++scan) {
         stopPreventingSleep = false; // as each scan does before it starts the thread
         StartThread();
-        ASSERT_TRUE(log->waitUntil([&](const InhibitorLog& l) { return l.keepAwake == scan; }));
+        ASSERT_TRUE(fakes.waitUntil([&](const auto& l) { return l.keepAwake == scan; }));
         stopPreventingSleep = true;
         // Seen within the 25-second period, with no second report.
-        ASSERT_TRUE(log->waitUntil([&](const InhibitorLog& l) { return l.destroyed == scan; }));
-        EXPECT_EQ(log->count(&InhibitorLog::keepAwake), scan);
-        EXPECT_EQ(log->count(&InhibitorLog::allowSleep), scan);
+        ASSERT_TRUE(fakes.waitUntil([&](const auto& l) { return l.destroyed == scan; }));
+        EXPECT_EQ(fakes.log().keepAwake, scan);
+        EXPECT_EQ(fakes.log().allowSleep, scan);
     }
-    EXPECT_EQ(log->count(&InhibitorLog::made), 2) << "each thread holds a request of its own";
+    EXPECT_EQ(fakes.log().made, 2) << "each thread holds a request of its own";
 }
 
 TEST_F(PreventSleepTest, ReportsOncePerPeriod)
 {
     std::thread prevention([] { EXPECT_EQ(PreventSleep(5ms), 0); });
-    EXPECT_TRUE(log->waitUntil([](const InhibitorLog& l) { return l.keepAwake >= 3; }));
+    EXPECT_TRUE(fakes.waitUntil([](const auto& l) { return l.keepAwake >= 3; }));
     stopPreventingSleep = true;
     prevention.join();
-    EXPECT_EQ(log->count(&InhibitorLog::made), 1);
-    EXPECT_EQ(log->count(&InhibitorLog::allowSleep), 1);
+    EXPECT_EQ(fakes.log().made, 1);
+    EXPECT_EQ(fakes.log().allowSleep, 1);
 }
 
 TEST_F(PreventSleepTest, FlagAlreadySetEndsAtOnceWithoutAsking)
 {
     stopPreventingSleep = true;
     EXPECT_EQ(PreventSleep(), 0);
-    EXPECT_EQ(log->count(&InhibitorLog::made), 0);
+    EXPECT_EQ(fakes.log().made, 0);
 }
 
 // Each thread-attribute call, made to fail, ends the program with a text naming it.

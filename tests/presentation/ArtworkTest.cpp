@@ -1,4 +1,5 @@
 #include "Artwork.h"
+#include "Screenshots.h"
 #include "SharedPictures.h"
 #include "SystemIcons.h"
 
@@ -6,9 +7,6 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <iostream>
 
 namespace {
 
@@ -89,8 +87,5 @@ TEST(Artwork, ContactSheet)
         Artwork::picture(QString::fromUtf8(kPictureNames[i])).paint(&painter, place);
     }
     painter.end();
-    std::filesystem::create_directories(VYN_ARTIFACT_DIR);
-    std::string path = std::string(VYN_ARTIFACT_DIR) + "/artwork.png";
-    EXPECT_TRUE(sheet.save(QString::fromStdString(path)));
-    std::cout << "screenshot: " << path << "\n";
+    keepImage(sheet, "artwork.png");
 }

@@ -168,6 +168,7 @@ namespace {
 // first cluster contiguously they give the MD5s the page lists for a tool that does so.
 TEST(FatUndeleteFixture, RecoversWhatItsIndexLists)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     TempDir dir;
     const std::filesystem::path image
         = FixtureFiles::unzip("fat-undelete.zip", "6-undel-fat/6-fat-undel.dd", dir.path());

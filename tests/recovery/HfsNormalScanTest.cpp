@@ -75,6 +75,7 @@ std::unique_ptr<ScannedImage> scanned(const HfsImageBuilder& b, HfsImageLayout& 
 
 TEST(HfsNormalScanRealImages, SmallVolumeGivesItsFilesAndTheirBytes)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     TempDir dir;
     auto path = FixtureFiles::gunzip("hfsplus-small.img.gz", dir.path());
     ASSERT_FALSE(path.empty());
@@ -137,6 +138,7 @@ std::map<std::string, ListedFile> listedFiles(const std::string& xml, uint32_t b
 
 TEST(HfsNormalScanRealImages, JournaledVolumeMatchesItsListing)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     TempDir dir;
     auto image = FixtureFiles::unzip("hfsplus-journaled-gen1.zip", "image.gen1.dmg", dir.path());
     ASSERT_FALSE(image.empty());

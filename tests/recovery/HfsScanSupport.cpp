@@ -1,9 +1,10 @@
 #include "HfsScanSupport.h"
 
-#include "BTreeTableClass.h"
+#include "CatalogFragmentSearch.h"
 #include "CatalogNodeSearch.h"
 #include "DevicePolicy.h"
 #include "NewDirStore.h"
+#include "ScanThreads.h"
 #include "ScanTreeNodes.h"
 #include "Utf16.h"
 
@@ -18,12 +19,12 @@ void PrintTo(const ScannedEntry& e, std::ostream* os)
 }
 
 ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart,
-    const std::string& content)
+    const std::string& content, uint64_t volumeSectors, Medium medium)
     : device_(std::make_unique<InMemoryDevice>())
 {
-    const uint64_t sectors = image.size() / sectorSize - volumeStart;
+    const uint64_t sectors = volumeSectors ? volumeSectors : image.size() / sectorSize - volumeStart;
     device_->add(kDisk, std::move(image));
-    makeVolume(kDisk, sectorSize, sectors, volumeStart, content);
+    makeVolume(kDisk, sectorSize, sectors, volumeStart, content, medium);
 }
 
 ScannedImage::ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content)
@@ -34,14 +35,20 @@ ScannedImage::ScannedImage(const std::string& imagePath, uint32_t sectorSize, co
 }
 
 void ScannedImage::makeVolume(const std::string& path, uint32_t sectorSize, uint64_t sectors, uint64_t volumeStart,
-    const std::string& content)
+    const std::string& content, Medium medium)
 {
     controller_.listPaths({path});
     volume_ = std::make_shared<Volume>();
-    volume_->initWithDictionary(Dict::make({{"Path", path}, {"Preferred Block Size", Value::integer(sectorSize)},
-        {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
-        {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
-        {"Content", content}}));
+    if (medium == Medium::MountedVolume)
+        volume_->initWithDictionary(Dict::make({{"WhetherVolume", Value::boolean(true)}, {"Path", path},
+            {"Preferred Block Size", Value::integer(sectorSize)}, {"Volume Name", "Test"},
+            {"Size", Value::unsignedInteger(sectors * sectorSize)}, {"Content", content}, {"journaled", "Yes"},
+            {"supportFileSystemRecovery", Value::boolean(true)}}));
+    else
+        volume_->initWithDictionary(Dict::make({{"Path", path}, {"Preferred Block Size", Value::integer(sectorSize)},
+            {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
+            {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
+            {"Content", content}}));
     volume_->resetSigArraysAndBtreesAndOthers();
 }
 
@@ -63,27 +70,62 @@ ScannedTree ScannedImage::tree() const
     return scannedTree(volume_->dirRoot);
 }
 
-bool runNormalScan(Volume& v)
+bool ScannedImage::scanAdvanced()
 {
-    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
-        return false;
+    return runAdvancedScan(*volume_);
+}
+
+namespace {
+
+void walkAndPlaceOrphans(Volume& v)
+{
     CatalogNodeSearch(v).runSearches();
     if (v.firstLeafNode && v.catNodeSize) {
         v.makeTree();
         if (v.orphEntriesTotal)
             v.processOrphanEntriesWithIncrement(false, false);
     }
+}
+
+} // namespace
+
+bool runNormalScan(Volume& v)
+{
+    if (!v.initializeVIB() || v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
+        return false;
+    walkAndPlaceOrphans(v);
     return true;
+}
+
+bool runAdvancedScan(Volume& v)
+{
+    v.advScanEntriesCanBePutIntoOrphanEntryArray = v.initializeVIB();
+    if (v.advScanEntriesCanBePutIntoOrphanEntryArray && v.checkCatalogAndExtentsFile() == HfsReadResult::Ok) {
+        walkAndPlaceOrphans(v);
+    } else {
+        if (v.advScanEntriesCanBePutIntoOrphanEntryArray)
+            v.getCatalogExtFromVIB();
+        v.blockSize = CatalogFragmentSearch::fallbackSectors(v.u32BytesInSector);
+    }
+    v.makeAdvTree();
+    return v.advScanEntriesCanBePutIntoOrphanEntryArray;
 }
 
 bool ScannedImage::scanFat()
 {
+    ScanTreeNodes::makeRoot(*volume_);
+    return volume_->startFATFileSystemRecovery();
+}
+
+bool ScannedImage::scanDeleted()
+{
     Volume& v = *volume_;
-    NewDir* root = ScanTreeNodes::newFolder(v, 2, 1, u"Root");
-    NewDirStore::setPathName(std::u16string_view(u"1"), root);
-    v.btree->insert(ItemType(2, root));
-    v.dirRoot = root;
-    return v.startFATFileSystemRecovery();
+    ScanTreeNodes::makeRoot(v);
+    v.fillVIB();
+    if (v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
+        return false;
+    ScanThreads(v, nullptr).deletedFileScan();
+    return true;
 }
 
 ScannedTree scannedTree(const NewDir* root)

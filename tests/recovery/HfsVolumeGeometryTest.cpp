@@ -142,6 +142,7 @@ std::vector<std::string> progressStatuses(const RecordingController& controller)
 struct VolumeCase {
     const char* name;
     std::function<Image()> make;
+    bool shared = false; // unpacked from the shared fixtures folder
 };
 
 void PrintTo(const VolumeCase& c, std::ostream* os)
@@ -186,6 +187,8 @@ class HfsVolumeGeometry : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P(HfsVolumeGeometry, NamingVerificationAndHeaderChecksLeaveTheVolumesOwnGeometry)
 {
+    if (GetParam().shared)
+        VYN_NEEDS_SHARED_FIXTURES();
     const Image image = GetParam().make();
     ASSERT_FALSE(image.bytes.empty());
     const Geometry want = expectedOf(image);
@@ -247,13 +250,15 @@ INSTANTIATE_TEST_SUITE_P(Volumes, HfsVolumeGeometry,
         VolumeCase{"SharedSmallVolume",
             [] {
                 return shared([](const auto& dir) { return FixtureFiles::gunzip("hfsplus-small.img.gz", dir); });
-            }},
+            },
+            true},
         VolumeCase{"SharedJournaledVolume",
             [] {
                 return shared([](const auto& dir) {
                     return FixtureFiles::unzip("hfsplus-journaled-gen1.zip", "image.gen1.dmg", dir);
                 });
-            }}),
+            },
+            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A header whose catalog fork lists an extent of start block 0 among its eight: all three

@@ -43,7 +43,11 @@ DictRef partitionRecord(int scanType)
 
 class VolumeTest : public ::testing::Test {
 protected:
-    void SetUp() override { bCancelScanning = true; }
+    void SetUp() override
+    {
+        Volume::registerArchiveClass();
+        bCancelScanning = true;
+    }
     void TearDown() override { bCancelScanning = false; }
 
     static void expectCommonConstruction(const Volume& v)

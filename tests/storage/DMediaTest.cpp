@@ -102,7 +102,11 @@ TEST(DMedia, RecordWithoutPathOrRecordAtAll)
 
 class DMediaReads : public ::testing::Test {
 protected:
-    void SetUp() override { device.add(kDisk, numberedSectors(512, 8)); }
+    void SetUp() override
+    {
+        DMedia::registerArchiveClass();
+        device.add(kDisk, numberedSectors(512, 8));
+    }
 
     static DictRef recordWithSectorSize(Value sectorSize)
     {

@@ -60,38 +60,13 @@ Value withoutChildren(const Value& record)
     return Value(copy);
 }
 
-std::vector<uint8_t> hfsImage(HfsKind kind, uint32_t sectorSize, bool journaled)
-{
-    HfsImageBuilder b;
-    b.setKind(kind).setSectorSize(sectorSize);
-    if (journaled)
-        b.enableJournal();
-    std::vector<uint8_t> image;
-    b.build(image);
-    return image;
-}
-
-std::vector<uint8_t> mbrSector()
-{
-    std::vector<uint8_t> b(512, 0);
-    b[446 + 4] = 0x0C;
-    b[510] = 0x55;
-    b[511] = 0xAA;
-    return b;
-}
-
 // The drive list of the sample machine, its devices served from memory.
 class SampleMachineDriveList : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SampleMachine::build(tree);
-        device.add("/dev/sda1", hfsImage(HfsKind::HfsPlus, 512, true));
-        device.add("/dev/nvme0n1p1", hfsImage(HfsKind::HfsX, 4096, false));
-        device.add("/dev/sdb", mbrSector());
-        device.add("/dev/sdb1", FatBootSectorImage::fat32().bytes());
-        device.add("/dev/mmcblk0p1", FatBootSectorImage::fat32().bytes());
-        device.add("/dev/mmcblk1", FatBootSectorImage::fat16().bytes());
+        SampleMachine::serveVolumes(device);
     }
 
     RecordingController controller;
@@ -374,9 +349,9 @@ TEST_F(DriveListScenario, WhichMountedVolumesAreListedAndAsWhat)
         {"unknown partition mounted as vfat", "", "vfat", FatBootSectorImage::fat12().bytes(), "FAT12", 1, "-"},
         {"unknown partition mounted as msdos", "", "msdos", FatBootSectorImage::fat16().bytes(), "FAT16", 1, "-"},
         {"unknown partition mounted as ext4", "", "ext4", {}, nullptr, 0, ""},
-        {"unknown partition mounted as hfsplus", "", "hfsplus", hfsImage(HfsKind::HfsPlus, 512, false), "Apple_HFS", 0, "No"},
-        {"unknown partition mounted as hfs", "", "hfs", hfsImage(HfsKind::HfsPlus, 512, true), "Apple_HFS", 1, "Yes"},
-        {"HFS+ partition type", "48465300-0000-11AA-AA11-00306543ECAC", "hfsplus", hfsImage(HfsKind::HfsX, 512, true), "Apple_HFSX", 1, "Yes"},
+        {"unknown partition mounted as hfsplus", "", "hfsplus", HfsImageBuilder::emptyVolume(HfsKind::HfsPlus, 512, false), "Apple_HFS", 0, "No"},
+        {"unknown partition mounted as hfs", "", "hfs", HfsImageBuilder::emptyVolume(HfsKind::HfsPlus, 512, true), "Apple_HFS", 1, "Yes"},
+        {"HFS+ partition type", "48465300-0000-11AA-AA11-00306543ECAC", "hfsplus", HfsImageBuilder::emptyVolume(HfsKind::HfsX, 512, true), "Apple_HFSX", 1, "Yes"},
         {"Apple map HFS+ whose header is not HFS+", "Apple_HFS", "hfsplus", flagged, "-", 0, "Yes"},
         {"Apple map HFS+ that cannot be read", "Apple_HFS", "hfsplus", {}, nullptr, 0, ""},
         {"FAT partition type with no geometry", "DOS_FAT_16", "vfat", noGeometry, "-", 1, "-"},
@@ -444,7 +419,7 @@ TEST_F(DriveListScenario, AWholeDiskFatBootSectorDoesNotRelabelAPartition)
     disk("sdh", 8, 112, "FDisk_partition_scheme");
     partition("sdh", "sdh1", 8, 113, "");
     device.add("/dev/sdh", looksFat.bytes());
-    device.add("/dev/sdh1", hfsImage(HfsKind::HfsPlus, 512, true));
+    device.add("/dev/sdh1", HfsImageBuilder::emptyVolume(HfsKind::HfsPlus, 512, true));
     mount(8, 113, "/media/h", "hfsplus");
 
     DriveList list = build();

@@ -1,5 +1,6 @@
 #include "Array.h"
 #include "Extent.h"
+#include "ForgedRecord.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 
@@ -9,23 +10,18 @@
 
 namespace {
 
-// Writes an archive that claims class "Extent" with whatever fields the test gives it.
-class ForgedExtent : public Archivable {
-public:
-    explicit ForgedExtent(Value startBlock) : startBlock_(std::move(startBlock)) {}
-    std::string className() const override { return "Extent"; }
-    void encodeWithCoder(KeyedArchiver& coder) const override
-    {
-        if (!startBlock_.isNil())
-            coder.encodeObject(startBlock_, "startBlock");
-    }
-
-private:
-    Value startBlock_;
-};
+// An archive that claims class "Extent" with whatever startBlock the test gives it.
+Value forgedExtent(Value startBlock)
+{
+    return std::make_shared<ForgedRecord>("Extent", [startBlock](KeyedArchiver& coder) {
+        if (!startBlock.isNil())
+            coder.encodeObject(startBlock, "startBlock");
+    });
+}
 
 UnarchiveResult roundTrip(const Value& root)
 {
+    Extent::registerArchiveClass();
     return KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(root));
 }
 
@@ -55,11 +51,11 @@ TEST(Extent, ArchiveStoresThirtyTwoBitIntegersUnderTheirKeys)
 
 TEST(Extent, MissingFieldsAreZeroAndAFieldOfAnotherKindRefuses)
 {
-    UnarchiveResult empty = roundTrip(std::make_shared<ForgedExtent>(Value()));
+    UnarchiveResult empty = roundTrip(forgedExtent(Value()));
     ASSERT_TRUE(empty.ok()) << empty.error;
     EXPECT_EQ(*empty.root.objectAs<Extent>(), Extent());
 
-    UnarchiveResult text = roundTrip(std::make_shared<ForgedExtent>(Value("12")));
+    UnarchiveResult text = roundTrip(forgedExtent(Value("12")));
     EXPECT_FALSE(text.ok());
     EXPECT_TRUE(text.root.isNil());
 }

@@ -7,6 +7,7 @@
 #include "HfsPlusConversions.h"
 #include "HfsRecordEncoder.h"
 #include "HfsWrapperGeometry.h"
+#include "MemoryImageSink.h"
 #include "TempDir.h"
 #include "Utf16.h"
 
@@ -289,6 +290,42 @@ TEST(HfsImageBuilder, SizesAndReportsWhereThingsLanded)
         0);
     EXPECT_NE(where.entries[f].catalogLeaf, 0u);
     EXPECT_NE(where.entries[f].threadLeaf, 0u);
+}
+
+TEST(HfsImageBuilder, AReformatWritesOnlyTheNewCatalogsNodesInUseIntoTheOldCatalogsExtents)
+{
+    HfsImageBuilder old;
+    old.setTotalBlocks(512).setTreeShape(HfsTree::Catalog, {.leafRecordLimit = 4});
+    for (int i = 0; i < 20; ++i)
+        old.addFile(HfsImageBuilder::root, "old" + std::to_string(i), pattern(100, uint8_t(i)));
+    std::vector<uint8_t> image;
+    const HfsImageLayout before = old.build(image);
+    const std::vector<uint8_t> oldImage = image;
+
+    HfsImageBuilder b;
+    b.reformatOver(before).addFile(HfsImageBuilder::root, "new", pattern(10, 1));
+    b.addStrayBytes(uint64_t(before.totalBlocks - 3) * before.blockSize, {1, 2, 3});
+    MemoryImageSink sink(image, 0, b.imageBytes());
+    const HfsImageLayout after = b.build(sink, 0);
+    EXPECT_EQ(after.catalog.extents, before.catalog.extents);
+    EXPECT_EQ(after.totalBlocks, before.totalBlocks);
+    ASSERT_EQ(after.catalog.leafNodes, std::vector<uint32_t>{1});
+
+    HfsImageReader reader(image);
+    ASSERT_TRUE(reader.open());
+    std::vector<std::string> names;
+    for (const auto& r : reader.leafRecords())
+        if (r.file)
+            names.push_back(r.name);
+    EXPECT_EQ(names, std::vector<std::string>{"new"});
+    // Every old node after the new tree's is as it was.
+    for (uint32_t n = 2; n < before.catalog.totalNodes; ++n) {
+        const uint64_t at = before.nodeOffset(before.catalog, n).value();
+        EXPECT_EQ(std::memcmp(image.data() + at, oldImage.data() + at, before.catalog.nodeSize), 0) << n;
+    }
+    const uint64_t stray = before.blockOffset(before.totalBlocks - 3);
+    EXPECT_EQ(std::vector<uint8_t>(image.begin() + long(stray), image.begin() + long(stray) + 3),
+        (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(HfsImageBuilder, RefusesWhatTheFormatCannotHold)

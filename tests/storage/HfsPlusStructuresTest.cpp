@@ -323,6 +323,7 @@ class HfsRealImage : public ::testing::TestWithParam<RealImage> {};
 
 TEST_P(HfsRealImage, HeaderTreesAndRootFolderReadRight)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     const RealImage& p = GetParam();
     TempDir dir;
     std::filesystem::path image = std::string(p.archive).ends_with(".gz") ? FixtureFiles::gunzip(p.archive, dir.path())

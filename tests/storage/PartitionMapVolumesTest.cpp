@@ -85,6 +85,7 @@ void expectRows(const std::vector<Row>& got, const std::vector<Row>& expected)
 
 TEST_F(PartitionMapVolumes, ExtendedChainOfTheSharedImageGivesTheListedPartitions)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     std::filesystem::path image =
         FixtureFiles::unzip("mbr-extended-partitions.zip", "1-extend-part/ext-part-test-2.dd", dir.path());
     ASSERT_FALSE(image.empty());

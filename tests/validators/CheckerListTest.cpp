@@ -218,14 +218,15 @@ TEST_F(CheckerListTest, APreviewOfARejectedCandidateDoesNotReachTheNextFile)
 TEST_F(CheckerListTest, MakesTheSelectedBuiltClassesAndMarksTheFamilyMembers)
 {
     context.bArwSelected = context.bNikonSelected = true; // left from an earlier run
-    const std::string_view names[] = {"JpgFileCheck", "TiffFileCheck", "CrwFileCheck", "GifFileCheck"};
+    const std::string_view names[] = {"JpgFileCheck", "TiffFileCheck", "CrwFileCheck", "TgaFileCheck", "GifFileCheck"};
     CheckerList list("/dev/vyn-none", context, names);
-    EXPECT_EQ(list.size(), 3u) << "CrwFileCheck is not built";
+    EXPECT_EQ(list.size(), 4u) << "TgaFileCheck is no class";
     EXPECT_TRUE(context.bTiffSelected);
     EXPECT_FALSE(context.bArwSelected || context.bNikonSelected);
 }
 
-// A member whose length computation is not built here: its header test is the real one.
+// A stand-in member: the real header test and a fixed length, so that the selection cases
+// need no file each member can size.
 class Member : public FileCheck {
 public:
     Member(CameraProfile profile, ScanContext& context) : analysis_(std::move(profile), reader_, kPath, context) {}
@@ -264,7 +265,7 @@ protected:
                 continue;
             }
             CameraProfile (*profiles[])() = {CameraProfile::arw, CameraProfile::sr2, CameraProfile::kdc,
-                CameraProfile::k25, CameraProfile::dcr};
+                CameraProfile::k25, CameraProfile::dcr, CameraProfile::pef, CameraProfile::dng};
             auto member = TiffFamily::memberOf(name);
             list->add(name, std::make_unique<Member>(profiles[int(*member)](), context));
         }
@@ -322,6 +323,19 @@ std::vector<uint8_t> pentaxTiff()
 {
     return CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").chainOf(2));
 }
+std::vector<uint8_t> pentaxRaw()
+{
+    return CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3));
+}
+std::vector<uint8_t> pentaxDng()
+{
+    return CameraTiffFiles::camera(CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").withTag(50706));
+}
+std::vector<uint8_t> pentaxRawWithColorMatrix()
+{
+    return CameraTiffFiles::camera(
+        CameraTiffFiles::Camera("PENTAX", "PENTAX K10D").bigEndian().chainOf(3).withTag(50721));
+}
 std::vector<uint8_t> sonyR1WithThreeEntries()
 {
     TiffBuilder b;
@@ -333,7 +347,8 @@ std::vector<uint8_t> sonyR1WithThreeEntries()
 }
 
 constexpr std::string_view kArw = "ArwFileCheck", kSr2 = "Sr2FileCheck", kKdc = "KdcFileCheck", kK25 = "K25FileCheck",
-                           kDcr = "DcrFileCheck", kTiff = "TiffFileCheck";
+                           kDcr = "DcrFileCheck", kPef = "PefFileCheck", kDng = "DngFileCheck",
+                           kTiff = "TiffFileCheck";
 
 INSTANTIATE_TEST_SUITE_P(Selections, FamilySelectionTest,
     ::testing::Values(SelectionCase{"dsc_r1_arw_sr2_tiff", sonyR1, {kArw, kSr2, kTiff}, kSr2},
@@ -364,7 +379,20 @@ INSTANTIATE_TEST_SUITE_P(Selections, FamilySelectionTest,
         SelectionCase{"canon_dng_tiff", canonDng, {kTiff}, ""},
         SelectionCase{"canon_dng_arw_tiff", canonDng, {kArw, kTiff}, ""},
         SelectionCase{"canon_dng_kdc_tiff", canonDng, {kKdc, kTiff}, kTiff},
-        SelectionCase{"canon_dng_sr2_tiff", canonDng, {kSr2, kTiff}, kTiff}),
+        SelectionCase{"canon_dng_sr2_tiff", canonDng, {kSr2, kTiff}, kTiff},
+        // DNG follows none of the Kodak members: its own analysis reaches the DNG tag.
+        SelectionCase{"canon_dng_kdc_dng_tiff", canonDng, {kKdc, kDng, kTiff}, kDng},
+        SelectionCase{"canon_dng_arw_dng_tiff", canonDng, {kArw, kDng, kTiff}, kDng},
+        SelectionCase{"pentax_raw_pef", pentaxRaw, {kPef}, kPef},
+        SelectionCase{"pentax_raw_arw_pef", pentaxRaw, {kArw, kPef}, kPef},
+        SelectionCase{"pentax_raw_pef_dng_tiff", pentaxRaw, {kPef, kDng, kTiff}, kPef},
+        // PEF leaves the DNG flag for DNG, which answers from it.
+        SelectionCase{"pentax_dng_pef", pentaxDng, {kPef}, ""},
+        SelectionCase{"pentax_dng_pef_dng", pentaxDng, {kPef, kDng}, kDng},
+        SelectionCase{"pentax_dng_dng", pentaxDng, {kDng}, kDng},
+        // A PENTAX RAW with a DNG colour matrix is both; PEF is asked first.
+        SelectionCase{"pentax_raw_colour_matrix_pef_dng", pentaxRawWithColorMatrix, {kPef, kDng}, kPef},
+        SelectionCase{"pentax_raw_colour_matrix_dng", pentaxRawWithColorMatrix, {kDng}, kDng}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ValidatorTest, ALaterMemberReusesTheAnalysisWithoutReadingTheDevice)

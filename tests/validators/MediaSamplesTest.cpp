@@ -12,6 +12,7 @@ const char* const kMediaClasses[] = {"MpgFileCheck", "AmrFileCheck", "RaFileChec
 
 TEST_F(ValidatorTest, MediaSamplesAreFoundByTheirOwnHeaderTestsOnly)
 {
+    VYN_NEEDS_SHARED_FIXTURES();
     struct {
         const char* member;
         const char* className; // nullptr: none of them

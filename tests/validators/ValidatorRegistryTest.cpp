@@ -1,6 +1,7 @@
 #include "CameraTiffFiles.h"
 #include "InMemoryDevice.h"
 #include "MediaFiles.h"
+#include "RawCameraFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
 #include "ValidatorRegistry.h"
@@ -84,6 +85,23 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"ThreeGpFileCheck", MediaFiles::isoMedia("3gp4", 100)},
     {"ThreeGTwoFileCheck", MediaFiles::isoMedia("3g2a", 100)},
     {"TiffFileCheck", CameraTiffFiles::plain(true, {100})},
+    {"ArwFileCheck", RawCameraFiles::arw().bytes},
+    {"Sr2FileCheck", RawCameraFiles::sr2().bytes},
+    {"KdcFileCheck", RawCameraFiles::kdc(true).bytes},
+    {"K25FileCheck", RawCameraFiles::k25(true).bytes},
+    {"DcrFileCheck", RawCameraFiles::dcr().bytes},
+    {"PefFileCheck", RawCameraFiles::pef().bytes},
+    {"DngFileCheck", RawCameraFiles::dng("Vyn", "Vyn DNG").bytes},
+    {"CrwFileCheck", RawCameraFiles::crw(true, 256).bytes},
+    {"RafFileCheck", RawCameraFiles::raf().bytes},
+    {"MrwFileCheck", RawCameraFiles::mrw(4, 4, 'Y').bytes},
+    {"X3fFileCheck", RawCameraFiles::x3f().bytes},
+    {"Cr2FileCheck", RawCameraFiles::cr2(true).bytes},
+    {"NefFileCheck", RawCameraFiles::nef(true).bytes},
+    {"OrfFileCheck", RawCameraFiles::orf(true, "RO", false).bytes},
+    {"RawPanasonicFileCheck", RawCameraFiles::rw2(true).bytes},
+    {"LeicaFileCheck", RawCameraFiles::rw2(true, "LEICA").bytes},
+    {"ThreefrFileCheck", RawCameraFiles::threefr(true).bytes},
 };
 
 TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)

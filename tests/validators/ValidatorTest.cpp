@@ -52,6 +52,18 @@ std::optional<uint64_t> ValidatorTest::carve(
     return ask(*check, image, offset, context.u32BytesInSectorForScanClasses);
 }
 
+ValidatorTest::Filed ValidatorTest::filedBy(
+    const std::string& className, const DiskImage& image, uint64_t offset, uint32_t bytesPerSector)
+{
+    ScanContext context(bytesPerSector);
+    imagePath = image.write(dir, "disk.img");
+    const std::string_view names[] = {className};
+    CheckerList list(imagePath, context, names);
+    EXPECT_EQ(list.size(), 1u) << className << " is not built";
+    auto outcome = list.test(image.header(offset), offset / bytesPerSector);
+    return {outcome.length, outcome.preview};
+}
+
 std::optional<uint64_t> ValidatorTest::carveFile(
     const std::string& className, const std::vector<uint8_t>& file, uint32_t bytesPerSector)
 {

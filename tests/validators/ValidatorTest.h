@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CancelScanning.h"
+#include "CheckerList.h"
 #include "DevicePolicy.h"
 #include "DiskImage.h"
 #include "FileCheck.h"
@@ -38,6 +39,13 @@ protected:
     // The same for one file at kFileOffset of an image that ends with it.
     std::optional<uint64_t> carveFile(
         const std::string& className, const std::vector<uint8_t>& file, uint32_t bytesPerSector = 512);
+    // What the carving loop files for the file at byte offset when className is its only
+    // validator: the length (0: nothing) and the preview it hands on.
+    struct Filed {
+        uint64_t length = 0;
+        std::optional<CheckerList::Preview> preview;
+    };
+    Filed filedBy(const std::string& className, const DiskImage& image, uint64_t offset, uint32_t bytesPerSector = 512);
     // Asks check about the file at byte offset with an image already made.
     static std::optional<uint64_t> ask(FileCheck& check, const DiskImage& image, uint64_t offset, uint32_t bytesPerSector);
 
