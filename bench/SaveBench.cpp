@@ -208,13 +208,14 @@ void run(Bench& b, const fs::path& target, int rounds, bool warmOnly, const Reco
         {"plain reads of the extents", [&] { plainPass(b, nullptr); }},
         {"plain copy (read, write, fsync per file)", [&] { plainPass(b, &target); }},
         {"plain copy without syncing", [&] { plainPass(b, &target, false); }},
-        {"save (RecoveredTreeSaver)", [&] {
-             DeviceReadSession session(b.volume->cPath);
-             RecoveredTreeSaver saver({*b.volume, settings, {}, nullptr, nullptr, {}});
-             auto report = saver.saveDir(b.root.get(), target.string());
-             if (report.ending != RecoveredTreeSaver::Ending::Completed || report.filesSaved != b.files)
-                 throw std::runtime_error("the save did not complete");
-         }},
+        {"save (RecoveredTreeSaver)",
+            [&] {
+                DeviceReadSession session(b.volume->cPath);
+                RecoveredTreeSaver saver({*b.volume, settings, {}, nullptr, nullptr, {}});
+                auto report = saver.saveDir(b.root.get(), target.string());
+                if (report.ending != RecoveredTreeSaver::Ending::Completed || report.filesSaved != b.files)
+                    throw std::runtime_error("the save did not complete");
+            }},
     };
     bool cold = !warmOnly && ::geteuid() == 0 && dropCaches();
     if (!warmOnly && !cold)

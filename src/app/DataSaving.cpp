@@ -179,10 +179,9 @@ RecoveredTreeSaver::Report DataSaving::saveDir(const std::weak_ptr<DataSaving*>&
 {
     const Volume& volume = *run.subject.volume;
     DeviceReadSession session(volume.cPath);
-    RecoveredTreeSaver saver({volume, {run.verdict.names, run.owner}, &SavedNodeName::of, &run.abortSaving,
-        &run.showSavingProgress, [&weak](uint64_t bytes) {
-            onMainThread(weak, [bytes](DataSaving& s) { s.updateTreeProgress(bytes); });
-        }});
+    RecoveredTreeSaver saver(
+        {volume, {run.verdict.names, run.owner}, &SavedNodeName::of, &run.abortSaving, &run.showSavingProgress,
+            [&weak](uint64_t bytes) { onMainThread(weak, [bytes](DataSaving& s) { s.updateTreeProgress(bytes); }); }});
     return saver.saveDir(run.subject.root, run.path);
 }
 
@@ -271,7 +270,8 @@ DataSaving::AlertText DataSaving::endAlert(const RecoveredTreeSaver::Report& rep
         return {};
     case Ending::TargetFull:
         return {"! Not enough free disk space",
-            format("The volume chosen to save data is full, so saving has stopped. What could be saved is at: %@", path)};
+            format("The volume chosen to save data is full, so saving has stopped. What could be saved is at: %@",
+                path)};
     case Ending::TargetFailed:
         return {"! Can not save",
             format("Writing to the volume chosen to save data failed (%@), so saving has stopped. What could be saved "

@@ -30,15 +30,15 @@ public:
     // What a save saves.
     struct Subject {
         std::shared_ptr<Volume> volume; // reads the device; its dirRoot decides Save afterwards
-        NewDir* root = nullptr;         // the shown root (dirRootTemp)
+        NewDir* root = nullptr; // the shown root (dirRootTemp)
         uint64_t markedData = 0;
     };
     struct Environment {
         std::shared_ptr<TickClock> clock;
         ElapsedTimeDisplay* elapsed = nullptr; // the controller's: one stop flag for all displays
-        FolderPanel* folderPanel = nullptr;    // a folder dialog when null; not owned
+        FolderPanel* folderPanel = nullptr; // a folder dialog when null; not owned
         const MountTable* mountTable = nullptr; // the machine's when null
-        std::string systemRoot = {};            // where /sys is found; "" on the machine
+        std::string systemRoot = {}; // where /sys is found; "" on the machine
     };
     struct AlertText {
         std::string title;
@@ -103,7 +103,7 @@ private:
     Environment env_;
     std::unique_ptr<FolderPanel> ownPanel_;
     MainWindow* window_ = nullptr;
-    Subject pending_;          // between the question and the panel's end
+    Subject pending_; // between the question and the panel's end
     std::shared_ptr<Run> run_; // the save under way
     std::shared_ptr<DataSaving*> self_;
 };

@@ -14,7 +14,7 @@ constexpr uint64_t kBtrfsMagic = 0x9123683E;
 constexpr uint64_t kXfsMagic = 0x58465342;
 constexpr uint64_t kMsdosMagic = 0x4d44;
 constexpr uint64_t kExfatMagic = 0x2011BAB0;
-constexpr uint64_t kNtfsMagic = 0x5346544e;  // the old ntfs driver
+constexpr uint64_t kNtfsMagic = 0x5346544e; // the old ntfs driver
 constexpr uint64_t kNtfs3Magic = 0x7366746e; // ntfs3
 
 } // namespace

@@ -8,7 +8,7 @@
 // statfs and statvfs of the folder opened once.
 struct TargetFileSystem {
     enum class Kind {
-        Native,     // ext2/3/4, btrfs, xfs, HFS+: no question before saving there
+        Native, // ext2/3/4, btrfs, xfs, HFS+: no question before saving there
         Restricted, // vfat, exfat, ntfs: names lose the characters these reject
         Other,
     };
@@ -21,7 +21,7 @@ struct TargetFileSystem {
     uint64_t freeBytes = 0; // for an ordinary user
     bool writable = false;
     uint64_t nameMax = 255; // bytes
-    dev_t device = 0;       // st_dev of the folder
+    dev_t device = 0; // st_dev of the folder
 
     static TargetFileSystem of(const std::string& folder);
     static Kind kindOf(uint64_t magic);

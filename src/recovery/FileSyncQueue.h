@@ -17,8 +17,8 @@ class FileSyncQueue {
 public:
     struct Result {
         std::string path;
-        bool complete;  // as handed over
-        int error;      // 0, or the errno of the sync or the close
+        bool complete; // as handed over
+        int error; // 0, or the errno of the sync or the close
     };
 
     explicit FileSyncQueue(size_t threads = 16, size_t mostPending = 64);

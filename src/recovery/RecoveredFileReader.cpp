@@ -49,7 +49,8 @@ RecoveredFileReader::Result RecoveredFileReader::read(const NewDir& file, const 
         return result_;
     }
     const uint64_t bufferSectors = buffer_.size() / sectorSize;
-    sectorsPerRead_ = bufferSectors >= sectorsPerBlock_ ? bufferSectors - bufferSectors % sectorsPerBlock_ : bufferSectors;
+    sectorsPerRead_ =
+        bufferSectors >= sectorsPerBlock_ ? bufferSectors - bufferSectors % sectorsPerBlock_ : bufferSectors;
     const uint64_t blockBytes = sectorsPerBlock_ * sectorSize;
 
     uint64_t block = 0;
@@ -90,14 +91,16 @@ bool RecoveredFileReader::readRun(const Run& run, const Sink& sink, const std::a
             return fail(Status::ReadFailed, block);
         uint64_t got = 0;
         int error = 0;
-        DeviceReads::Request request{device_.cPath, sector, piece, device_.u32BytesInSector, buffer_, &device_.path, &got};
+        DeviceReads::Request request{device_.cPath, sector, piece, device_.u32BytesInSector, buffer_, &device_.path,
+            &got};
         if (DeviceReads::readSectors(request, error) != DeviceReads::Status::Ok) {
             if (!rereadByBlocks(sector, piece, block, sink))
                 return false;
         } else if (got < piece * sectorSize) {
             if (!deliver(size_t(got), sink))
                 return false;
-            return fail(Status::ShortRead, run.firstBlock + (done * sectorSize + got) / (sectorsPerBlock_ * sectorSize));
+            return fail(Status::ShortRead,
+                run.firstBlock + (done * sectorSize + got) / (sectorsPerBlock_ * sectorSize));
         } else if (!deliver(size_t(piece * sectorSize), sink)) {
             return false;
         }

@@ -28,15 +28,15 @@ public:
     using ReportingRead = bool (DMedia::*)(uint64_t sector, int count, std::span<uint8_t> buffer) const;
 
     enum class Status {
-        Complete,    // every byte the extents hold, up to the size
-        ReadFailed,  // the read of failedBlock failed
-        ShortRead,   // the device ended within failedBlock
-        Stopped,     // the stop request was raised
+        Complete, // every byte the extents hold, up to the size
+        ReadFailed, // the read of failedBlock failed
+        ShortRead, // the device ended within failedBlock
+        Stopped, // the stop request was raised
         SinkStopped, // the sink refused a piece
     };
     struct Result {
         Status status = Status::Complete;
-        uint64_t bytes = 0;       // delivered to the sink
+        uint64_t bytes = 0; // delivered to the sink
         uint64_t failedBlock = 0; // counted over the extents in list order, from 0
     };
     // Takes each piece of the data in order; false ends the reading.
@@ -73,6 +73,6 @@ private:
     // Of the file being read.
     uint64_t sectorsPerBlock_ = 0;
     uint64_t sectorsPerRead_ = 0; // whole blocks when a block fits the buffer
-    uint64_t remaining_ = 0;      // bytes still to deliver
+    uint64_t remaining_ = 0; // bytes still to deliver
     Result result_;
 };

@@ -65,12 +65,12 @@ public:
     enum class Ending {
         Completed,
         Stopped,
-        DeviceGone,   // the device being read left the drive list
-        TargetFull,   // ENOSPC or EDQUOT
+        DeviceGone, // the device being read left the drive list
+        TargetFull, // ENOSPC or EDQUOT
         TargetFailed, // any other error of the target that ends the save (EIO, EROFS, ...)
     };
     struct Failure {
-        std::string path;   // below the chosen folder, in saved names
+        std::string path; // below the chosen folder, in saved names
         std::string reason;
     };
     struct Report {
@@ -79,8 +79,8 @@ public:
         uint32_t filesSaved = 0;
         // Files that could not be saved completely.
         std::vector<Failure> failures;
-        int error = 0;           // of TargetFull and TargetFailed
-        std::string errorPath;   // where it happened
+        int error = 0; // of TargetFull and TargetFailed
+        std::string errorPath; // where it happened
     };
 
     explicit RecoveredTreeSaver(Request request);

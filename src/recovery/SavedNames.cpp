@@ -69,6 +69,7 @@ std::string SavedNames::candidate(const std::string& mapped, uint32_t taken, siz
         // An extension that long is no extension: the whole name is cut instead.
         return std::string(cutUtf8(mapped, maxBytes - mark.size())) + mark;
     }
-    std::string cut = std::string(cutUtf8(base, maxBytes - mark.size() - extension.size())) + mark + std::string(extension);
+    std::string cut =
+        std::string(cutUtf8(base, maxBytes - mark.size() - extension.size())) + mark + std::string(extension);
     return cut == "." || cut == ".." ? std::string() : cut;
 }

@@ -247,7 +247,8 @@ TEST_F(DataSavingTest, SavesIntoANativeFolderAndGivesTheControlsBack)
     showMarkedTree();
     pressSave(folder);
     ASSERT_TRUE(savingEnded());
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Information", "Saving Completed"})) << "no question for a native target";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Information", "Saving Completed"}))
+        << "no question for a native target";
     EXPECT_EQ(alerts.shown.back().text, "Saved at: " + folder);
     EXPECT_EQ(savedTree(folder + "/Root"),
         (SavedTree{{"Photos", {SavedEntry::Folder}}, {"Photos/a.jpg", savedFile(hand.bytesOf({{10, 6}}, 3000))},
@@ -294,7 +295,8 @@ TEST_F(DataSavingTest, FoldersThatCannotTakeTheFilesAreRefused)
     pressSave(small->path());
     ASSERT_TRUE(pumpUntil([&] { return alerts.shown.size() == 2; }));
     EXPECT_EQ(alerts.shown[1].title, "! Not enough free disk space");
-    EXPECT_EQ(alerts.shown[1].text, "The volume you have chosen to save data does not have enough free space available.");
+    EXPECT_EQ(alerts.shown[1].text,
+        "The volume you have chosen to save data does not have enough free space available.");
 
     controller->markedData = 3700;
     pressSave(readOnly->path());
@@ -328,7 +330,8 @@ TEST_F(DataSavingTest, FilesNotSavedCompletelyAreCountedInTheEndAlert)
     EXPECT_EQ(titles(), (std::vector<std::string>{"Information", "Saving completed with errors"}));
     EXPECT_EQ(alerts.shown.back().text,
         "1 of the marked files could not be saved completely; the system log lists each of them with the reason. The "
-        "rest was saved at: " + folder);
+        "rest was saved at: "
+            + folder);
     EXPECT_EQ(fs::file_size(fs::path(folder) / "Root" / "cut.bin"), 1024u);
     expectControlsBack();
 }
@@ -361,7 +364,8 @@ TEST_F(DataSavingTest, TheSheetShowsTheSaveWhichStopStops)
     EXPECT_TRUE(sheet().stopSaveButton->isEnabled());
     EXPECT_FALSE(controller->scanInfoOrSavingNotProcessing);
     TreeScreen& tree = *window->treeScreen();
-    for (QPushButton* button : {tree.saveButton, tree.saveScanButton, tree.buttonTreeBackToPartitions, tree.previewButton})
+    for (QPushButton* button :
+        {tree.saveButton, tree.saveScanButton, tree.buttonTreeBackToPartitions, tree.previewButton})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(sheet().progressTree->maxValue(), 3700);
     EXPECT_FALSE(sheet().progressTree->isIndeterminate());
@@ -444,13 +448,15 @@ TEST(DataSavingEndAlert, NamesEveryWayASaveEnds)
     EXPECT_EQ(end().title, "");
     report.ending = Ending::TargetFull;
     EXPECT_EQ(end().title, "! Not enough free disk space");
-    EXPECT_EQ(end().text, "The volume chosen to save data is full, so saving has stopped. What could be saved is at: "
-                          "/home/u/Rescue");
+    EXPECT_EQ(end().text,
+        "The volume chosen to save data is full, so saving has stopped. What could be saved is at: "
+        "/home/u/Rescue");
     report.ending = Ending::TargetFailed;
     report.error = EIO;
     EXPECT_EQ(end().title, "! Can not save");
-    EXPECT_EQ(end().text, "Writing to the volume chosen to save data failed (Input/output error), so saving has stopped. "
-                          "What could be saved is at: /home/u/Rescue");
+    EXPECT_EQ(end().text,
+        "Writing to the volume chosen to save data failed (Input/output error), so saving has stopped. "
+        "What could be saved is at: /home/u/Rescue");
 }
 
 } // namespace

@@ -26,7 +26,8 @@ protected:
         // A mapped device over sda2 (LVM, a LUKS volume).
         tree.addDisk({"dm-0", "253:0", 400});
         fs::create_directories(fs::path(tree.deviceFolder("dm-0")) / "slaves");
-        fs::create_directory_symlink(tree.deviceFolder("sda2"), fs::path(tree.deviceFolder("dm-0")) / "slaves" / "sda2");
+        fs::create_directory_symlink(tree.deviceFolder("sda2"),
+            fs::path(tree.deviceFolder("dm-0")) / "slaves" / "sda2");
     }
 
     FakeSystemTree tree;

@@ -31,11 +31,11 @@ RecoveredTreeSaver::Report save(const DMedia& device, const NewDir* root, const 
 {
     static std::atomic<bool> alwaysRaised;
     alwaysRaised = true;
-    RecoveredTreeSaver saver({device, settings, {}, abortSaving, progress ? &alwaysRaised : nullptr,
-        [&](uint64_t bytes) {
-            alwaysRaised = true;
-            progress(bytes);
-        }});
+    RecoveredTreeSaver saver(
+        {device, settings, {}, abortSaving, progress ? &alwaysRaised : nullptr, [&](uint64_t bytes) {
+             alwaysRaised = true;
+             progress(bytes);
+         }});
     return saver.saveDir(root, target.string());
 }
 
@@ -89,8 +89,8 @@ TEST_P(SavedBuilderVolume, GivesItsFoldersAndEveryFilesBytes)
     RecoveredTreeSaver::Settings settings;
     settings.readBytes = shape.readBytes;
     uint64_t lastProgress = 0;
-    RecoveredTreeSaver::Report report = save(scanned.volume(), scanned.volume().dirRoot, target.path(), settings,
-        nullptr, [&](uint64_t bytes) {
+    RecoveredTreeSaver::Report report =
+        save(scanned.volume(), scanned.volume().dirRoot, target.path(), settings, nullptr, [&](uint64_t bytes) {
             EXPECT_GT(bytes, lastProgress);
             lastProgress = bytes;
         });
@@ -224,8 +224,9 @@ TEST_F(TreeSaverTest, SlashesBecomeColonsForAnHfsTarget)
     RecoveredTreeSaver::Settings settings;
     settings.names.canSaveSlashes = true;
     saveAll(settings);
-    EXPECT_EQ(savedTree(target.path()), (SavedTree{{"Root", {SavedEntry::Folder}}, {"Root/x:y", {SavedEntry::Folder}},
-                                            {"Root/x:y/a:b.jpg", dataOf({{1, 1}}, 20)}}));
+    EXPECT_EQ(savedTree(target.path()),
+        (SavedTree{{"Root", {SavedEntry::Folder}}, {"Root/x:y", {SavedEntry::Folder}},
+            {"Root/x:y/a:b.jpg", dataOf({{1, 1}}, 20)}}));
 }
 
 TEST_F(TreeSaverTest, PlantedLinksAreNeverFollowed)
@@ -241,13 +242,15 @@ TEST_F(TreeSaverTest, PlantedLinksAreNeverFollowed)
     EXPECT_EQ(saveAll().ending, Ending::Completed);
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     EXPECT_EQ(savedTree(target.path()),
-        (SavedTree{{"Root", {SavedEntry::Folder}}, {"Root/Docs", {SavedEntry::Link}}, {"Root/a.jpg", {SavedEntry::Link}},
-            {"Root/Docs_", {SavedEntry::Folder}}, {"Root/Docs_/inside.txt", dataOf({{1, 1}}, 30)},
-            {"Root/a_.jpg", dataOf({{2, 1}}, 40)}}));
+        (SavedTree{{"Root", {SavedEntry::Folder}}, {"Root/Docs", {SavedEntry::Link}},
+            {"Root/a.jpg", {SavedEntry::Link}}, {"Root/Docs_", {SavedEntry::Folder}},
+            {"Root/Docs_/inside.txt", dataOf({{1, 1}}, 30)}, {"Root/a_.jpg", dataOf({{2, 1}}, 40)}}));
 
     // A file where the top folder goes: the tree takes the next name.
     TempDir second;
-    { std::ofstream(second.path() / "Root") << "a file"; }
+    {
+        std::ofstream(second.path() / "Root") << "a file";
+    }
     EXPECT_EQ(save(*hand.volume, hand.root.get(), second.path()).ending, Ending::Completed);
     EXPECT_TRUE(fs::is_directory(second.path() / "Root_" / "Docs"));
     EXPECT_EQ(fileBytes(second.path() / "Root"), bytes("a file"));
@@ -311,7 +314,8 @@ TEST_F(TreeSaverTest, AFailedReadFailsOnlyItsFile)
         << "b.jpg keeps the blocks before the failing one";
     std::vector<std::string> lines = log.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                  "Could not save " + target.path().string() + "/Root/Photos/b.jpg completely: the read of its block 5 failed"),
+                  "Could not save " + target.path().string()
+                      + "/Root/Photos/b.jpg completely: the read of its block 5 failed"),
         lines.end());
     EXPECT_TRUE(controller.alerts().empty()) << "the device is still listed";
 }
@@ -406,8 +410,9 @@ TEST_F(TreeSaverTest, AFolderMetTwiceIsSavedOnce)
     b->childrenCount += 1;
     RecoveredTreeSaver::Report report = save(*hand.volume, hand.root.get(), target.path());
     EXPECT_EQ(report.ending, Ending::Completed);
-    EXPECT_EQ(savedTree(target.path()), (SavedTree{{"Root", {SavedEntry::Folder}}, {"Root/A", {SavedEntry::Folder}},
-                                            {"Root/A/B", {SavedEntry::Folder}}, {"Root/A/B/f", dataOf({{1, 1}}, 100)}}));
+    EXPECT_EQ(savedTree(target.path()),
+        (SavedTree{{"Root", {SavedEntry::Folder}}, {"Root/A", {SavedEntry::Folder}}, {"Root/A/B", {SavedEntry::Folder}},
+            {"Root/A/B/f", dataOf({{1, 1}}, 100)}}));
     // Unlink the extra element again before the tree is freed.
     NewDirP* extra = b->childrenList->next;
     b->childrenList->next = nullptr;
