@@ -206,6 +206,20 @@ SigNode* SigCatalogueScreen::selectedNode() const
     return rows.size() == 1 ? SigOutlineModel::nodeOf(rows.first()) : nullptr;
 }
 
+void SigCatalogueScreen::revealNode(SigNode& node)
+{
+    if (!window_)
+        return;
+    QTreeView* outline = window_->signaturesScreen()->outlineViewSig;
+    const QModelIndex row = model_.indexOf(&node);
+    if (!row.isValid())
+        return;
+    outline->expand(row.parent());
+    outline->selectionModel()->select(
+        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    outline->scrollTo(row);
+}
+
 void SigCatalogueScreen::removeFileType()
 {
     const SigNode* selected = selectedNode();

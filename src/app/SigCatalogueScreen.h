@@ -61,6 +61,8 @@ public:
     void outlineViewSelectionDidChange();
     // The node of the outline's selected row; null with none.
     SigNode* selectedNode() const;
+    // A find's match: its category unfolded, its row selected alone and scrolled into view.
+    void revealNode(SigNode& node);
 
     void sigOutlineMarkClicked(SigNode& node, bool value) override;
     void sigOutlineSizeEdited(SigNode& node, uint32_t megabytes) override;

@@ -65,7 +65,7 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
             ++v_.fileCount;
             v_.dataSize += record.file.dataFork.logicalSize;
             if (node->dataExtList && node->dataExtList->startBlock != 0 && v_.btreeFirstFileBlock)
-                v_.btreeFirstFileBlock->insert(ItemTypeUInt32(node->dataExtList->startBlock));
+                v_.btreeFirstFileBlock->insert(ItemTypeUInt32(uint32_t(node->dataExtList->startBlock)));
             NewDirStore::addChild(node, parent);
         }
         ++v_.entryCount;

@@ -22,9 +22,9 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
-    // A loading reads the test's fake machine until it ends.
+    // A loading reads the test's fake machine until it ends, a tree's worker the test's tree.
     if (controller)
-        pumpUntil([&] { return !controller->drivesLoading(); });
+        pumpUntil([&] { return !controller->drivesLoading() && !controller->treeWorkRunning(); });
     controller.reset();
     window.reset();
     clock->release();

@@ -338,6 +338,22 @@ TEST_F(SigScreen, AClickedMarkMarksTheTypeAndShowsItsCategoryMixed)
     expectCounts(0, typeCount());
 }
 
+TEST_F(SigScreen, TheFindSearchesTheShownCatalogueAndRevealsItsMatch)
+{
+    const SigNode* jpg = type("jpg");
+    screen().findFTSearchField->setText(QStringLiteral("jpg"));
+    controller->findFileTypes();
+    EXPECT_NE(screen().findFTStatusTextField->text(), QStringLiteral("No entry found"));
+    EXPECT_EQ(shownMark(jpg), Qt::Checked) << "a match is marked";
+    EXPECT_TRUE(outline().isExpanded(indexOf(jpg->parent().get())));
+    EXPECT_EQ(controller->sigCatalogue().selectedNode(), jpg);
+    EXPECT_TRUE(nextEnabled());
+
+    screen().findFTSearchField->setText(QStringLiteral("no such type"));
+    controller->findFileTypes();
+    EXPECT_EQ(screen().findFTStatusTextField->text(), QStringLiteral("No entry found"));
+}
+
 TEST_F(SigScreen, SigSelArrayHoldsTheMarkedTypesInCatalogueOrder)
 {
     for (const char* extension : {"zip", "mp3", "pdf", "jpg"})

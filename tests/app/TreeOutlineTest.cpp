@@ -27,6 +27,7 @@ protected:
         controller->selectedVolume->dirRoot = tree.root.get();
         controller->dirRootTemp = tree.root.get();
         controller->showTree();
+        alerts.shown.clear(); // the scan-completed alert
     }
     QTreeView& outline() const { return *window->treeScreen()->outlineViewData; }
     QModelIndex indexOf(NewDir* node, int column = TreeOutlineModel::Files) const
@@ -65,7 +66,7 @@ TEST_F(TreeOutline, ShowsTheTreeExpandedAtItsRootAndBackToThePlaceholder)
 {
     showTheTree();
     EXPECT_EQ(window->currentScreen(), Screens::Tree);
-    EXPECT_EQ(controller->dirRootHelper.get(), tree.root->viewHelper);
+    EXPECT_EQ(controller->dirRootHelper(), tree.root->viewHelper);
     EXPECT_EQ(outline().model()->index(0, 0).data().toString(), QStringLiteral("Root"));
     EXPECT_TRUE(outline().isExpanded(indexOf(tree.root.get())));
     EXPECT_EQ(markedText(), QStringLiteral("0 KB in 0 Files"));

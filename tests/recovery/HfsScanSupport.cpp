@@ -139,7 +139,7 @@ ScannedTree scannedTree(const NewDir* root)
             e.size = e.folder ? 0 : child->fileSize;
             e.deleted = child->deleted != 0;
             for (const ExtP* x = child->dataExtList; x; x = x->next)
-                e.extents.push_back({x->startBlock, x->blockCount});
+                e.extents.push_back({uint32_t(x->startBlock), x->blockCount});
             out[path] = e;
             if (e.folder)
                 walk(child, path + "/");
