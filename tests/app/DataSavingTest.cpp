@@ -150,15 +150,16 @@ protected:
         AppTest::TearDown();
     }
 
-    // The tree on screen with everything marked.
+    // The tree on screen, then everything marked with a click on the root's mark.
     void showMarkedTree()
     {
         hand.counted();
-        markAll(hand.root.get());
         hand.volume->dirRoot = hand.root.get();
         controller->selectedVolume = hand.volume;
         controller->dirRootTemp = hand.root.get();
         controller->showTree();
+        alerts.shown.clear(); // the scan's own end
+        controller->outlineMarkClicked(hand.root->viewHelper, true);
         ASSERT_GE(controller->markedData, 3700u);
         ASSERT_TRUE(saveButton().isEnabled());
     }
