@@ -1,34 +1,102 @@
+#include "AdminRestart.h"
 #include "AppGlobals.h"
 #include "AppPaths.h"
 #include "ArchivableClasses.h"
 #include "Artwork.h"
 #include "CarvingRawSearch.h"
+#include "CommandLine.h"
+#include "DisplayCheck.h"
+#include "InstanceLock.h"
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
+#include "ProductVariant.h"
 #include "QtMainThreadDispatcher.h"
+#include "RequestFiles.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 // Each program of the build is one product variant.
 static_assert(VYN_USING_WHICH_PART >= 0 && VYN_USING_WHICH_PART <= 3, "usingWhichPart is 0 to 3");
 
+namespace {
+
+std::string ownExecutable()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+// Without root rights: pkexec in our place, else a message box and a failed start.
+int restartWithRights(int argc, char* argv[])
+{
+    std::string executable = ownExecutable();
+    if (auto pkexec = AdminRestart::findPkexec()) {
+        if (auto command = AdminRestart::pkexecCommand(*pkexec, executable, {argv + 1, argv + argc})) {
+            AdminRestart::exec(*command);
+            std::perror("pkexec");
+        }
+    }
+    QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, QString::fromUtf8(AdminRestart::rightsTitle()),
+        QString::fromStdString(AdminRestart::rightsText(executable)));
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    switch (CommandLine::parse(argc, argv)) {
+    case CommandLine::Request::Help:
+        std::fputs(CommandLine::usageText(VYN_PROGRAM_NAME).c_str(), stdout);
+        return 0;
+    case CommandLine::Request::Version:
+        std::fputs(CommandLine::versionText().c_str(), stdout);
+        return 0;
+    case CommandLine::Request::Run:
+        break;
+    }
+    if (!DisplayCheck::hasGraphicalSession(std::getenv)) {
+        std::fprintf(stderr, "%s\n", DisplayCheck::noSessionLine());
+        return 1;
+    }
+    if (geteuid() != 0) {
+        DisplayCheck::Guard guard;
+        return restartWithRights(argc, argv);
+    }
+
+    // A second start hands over to the program that runs and ends; the lock is held until exit.
+    const AppPaths paths = AppPaths::current();
+    const RequestFiles::Rules rules =
+        RequestFiles::Rules::forThisProcess(ProductVariant::sessionExtension(VYN_USING_WHICH_PART));
+    InstanceLock instance(rules.trustedFolder(paths.applicationFolder));
+    if (instance.state() == InstanceLock::State::Busy) {
+        bool handed = RequestFiles::leaveBringFrontRequest(paths.applicationFolder, rules);
+        std::puts(handed ? "Vyn Software File Recovery is already running: its window comes to the front."
+                         : "Vyn Software File Recovery is already running.");
+        return 0;
+    }
+
     // Before the toolkit takes its own options out of argv.
     autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
     ArchivableClasses::registerAll();
 
+    std::optional<DisplayCheck::Guard> displayGuard(std::in_place);
     QApplication app(argc, argv);
+    displayGuard.reset();
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));
+    QApplication::setApplicationVersion(QString::fromUtf8(CommandLine::version()));
     QApplication::setWindowIcon(Artwork::applicationIcon());
 
     // The carving loops the scan threads call, appending to the snapshot pair beside the program.
-    const AppPaths paths = AppPaths::current();
     RawSearch::install(std::make_shared<CarvingRawSearch>(
         CarvingRawSearch::SnapshotFiles{paths.snapshotDataFile(), paths.snapshotInfoFile()}));
 
