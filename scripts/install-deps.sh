@@ -43,6 +43,9 @@ packages=(
     lame
     sox
     python3-mido
+    desktop-file-utils
+    libxml2-utils
+    polkitd
 )
 
 missing=()
