@@ -1,0 +1,285 @@
+// The roads a user takes, end to end through the real window: a disk image made here is
+// attached as a read-only loop device where the machine allows (the image file stands in
+// through the test read policy where it does not), listed by a stand-in of the machine's
+// device tree and mount table, scanned from the screens and saved; the saved files are
+// compared with what was written and the image is checked unchanged.
+#include "AppGlobals.h"
+#include "AppTest.h"
+#include "BuiltCatalogues.h"
+#include "CarvingRawSearch.h"
+#include "CheckBoxClick.h"
+#include "DataSaving.h"
+#include "DevicePolicy.h"
+#include "DiskImageBuilder.h"
+#include "FakeSleepInhibitors.h"
+#include "FakeSystemTree.h"
+#include "HfsImageBuilder.h"
+#include "LinuxMediaRegistry.h"
+#include "LinuxMountTable.h"
+#include "LogCapture.h"
+#include "LoopDevice.h"
+#include "PosixDeviceBackend.h"
+#include "RawSearch.h"
+#include "SaveTestSupport.h"
+#include "ScreenIdentifiers.h"
+#include "Screenshots.h"
+#include "ScriptedFolderPanel.h"
+#include "TableRows.h"
+#include "TargetFileSystem.h"
+#include "TestMount.h"
+#include "TreeOutlineModel.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> out(n);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : out) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return out;
+}
+
+std::string imageDigest(const std::string& path)
+{
+    return sha256Hex(fileBytes(path));
+}
+
+// Reads of /dev/<name> go to the image file, admitted by the test read policy.
+class ImageFileDevice : public DeviceBackend {
+public:
+    ImageFileDevice(std::string device, std::string image) : device_(std::move(device)), image_(std::move(image))
+    {
+        DevicePolicy::setAcceptImageFiles(true);
+        DeviceBackend::install(this);
+    }
+    ~ImageFileDevice() override
+    {
+        DeviceBackend::install(nullptr);
+        DevicePolicy::setAcceptImageFiles(false);
+    }
+    std::unique_ptr<DeviceHandle> open(const std::string& path, int& error) override
+    {
+        return posix_.open(path == device_ ? image_ : path, error);
+    }
+
+private:
+    std::string device_, image_;
+    PosixDeviceBackend posix_;
+};
+
+// An image read as a disk: a loop device, or the image file under a loop device's name.
+class AttachedImage {
+public:
+    explicit AttachedImage(const std::string& image)
+    {
+        if (LoopDevice::whyUnavailable().empty()) {
+            loop_ = std::make_unique<LoopDevice>(image, LoopDevice::ReadOnly);
+            struct stat st {};
+            if (!loop_->device().empty() && stat(loop_->device().c_str(), &st) == 0) {
+                name = loop_->name();
+                dev = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+                how = "loop device " + loop_->device();
+                return;
+            }
+            loop_.reset();
+        }
+        name = "loop250";
+        dev = "7:250";
+        standIn_ = std::make_unique<ImageFileDevice>("/dev/" + name, image);
+        how = "the image file through the test read policy";
+    }
+    std::string name, dev, how;
+
+private:
+    std::unique_ptr<LoopDevice> loop_;
+    std::unique_ptr<ImageFileDevice> standIn_;
+};
+
+class MainRoad : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        copyBuiltCatalogues(paths.resourcesFolder);
+        RawSearch::install(std::make_shared<CarvingRawSearch>(
+            CarvingRawSearch::SnapshotFiles{paths.snapshotDataFile(), paths.snapshotInfoFile()}));
+        target = nativeFolder();
+    }
+    void TearDown() override
+    {
+        if (controller)
+            pumpUntil([&] { return !scanIsRunning && !controller->dataSaving().isSaving(); }, 60000);
+        AppTest::TearDown();
+        RawSearch::install(nullptr);
+        if (!image.empty()) {
+            EXPECT_EQ(imageDigest(image), digest) << "the source image was written to";
+            std::cout << "[ road ] read " << attached->how << "\n";
+        }
+        attached.reset();
+    }
+
+    // A folder to save into on a native file system: the temporary folder when it is one,
+    // else an ext4 volume.
+    std::string nativeFolder()
+    {
+        if (TargetFileSystem::of(saveDir.path().string()).kind == TargetFileSystem::Kind::Native)
+            return saveDir.path().string();
+        mount = TestMount::formatted(TestMount::Format::Ext4, 64 << 20);
+        return mount->mounted() ? mount->path() : std::string();
+    }
+
+    // The image becomes a disk of the machine; a volume on the whole disk is listed as
+    // mounted at mountPoint when given.
+    void attach(const std::string& path, std::initializer_list<std::string> udev, const std::string& mountPoint = {})
+    {
+        image = path;
+        digest = imageDigest(path);
+        attached = std::make_unique<AttachedImage>(path);
+        machine.addDisk({.name = attached->name, .dev = attached->dev, .sectors = fs::file_size(path) / 512});
+        machine.setAttribute(attached->name, "loop/backing_file", path);
+        machine.addUdevRecord(attached->dev, udev);
+        if (!mountPoint.empty())
+            machine.addMount(attached->dev, mountPoint, "hfsplus", "/dev/" + attached->name);
+        auto env = environment();
+        env.mediaRegistry = &registry;
+        env.mountTable = &mounts;
+        env.folderPanel = &panel;
+        env.startScanThread = nullptr;
+        remakeController(env);
+        window->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    std::string screen() const { return window->currentScreen(); }
+    bool reaches(const char* screenName, int timeoutMs = 120000)
+    {
+        return pumpUntil([&] { return screen() == screenName; }, timeoutMs);
+    }
+
+    // A goal, then its form, then the row of that title in the drive list, then Next.
+    void pick(QWidget* goal, QWidget* form, const std::string& row)
+    {
+        click(goal);
+        click(form);
+        ASSERT_TRUE(pumpUntil([&] { return !controller->drivesLoading() && screen() == Screens::DrivesList; }));
+        QTableView* drives = window->drivesListScreen()->tableViewDrives;
+        std::vector<std::string> titles = rowTitles(drives);
+        auto at = std::find(titles.begin(), titles.end(), row);
+        ASSERT_NE(at, titles.end()) << row << " is not listed";
+        QRect cell = drives->visualRect(drives->model()->index(static_cast<int>(at - titles.begin()), 0));
+        QTest::mouseClick(drives->viewport(), Qt::LeftButton, {}, cell.center());
+        click(window->drivesListScreen()->nextButtonInDrivesList);
+    }
+
+    // The scan runs to its tree; the end alert is answered.
+    void waitForTree()
+    {
+        ASSERT_TRUE(pumpUntil(
+            [&] { return !scanIsRunning && screen() == Screens::Tree && !controller->treeWorkRunning(); }, 300000))
+            << "on " << screen();
+        ASSERT_FALSE(controller->outlineModel().showsPlaceholder());
+
+    }
+
+    // The deleted files only, as the scan's end alert advises.
+    void showDeleted()
+    {
+        click(window->treeScreen()->buttonTreeShowDeleted);
+        ASSERT_TRUE(pumpUntil([&] { return !controller->treeWorkRunning(); }));
+        ASSERT_FALSE(controller->outlineModel().showsPlaceholder());
+    }
+
+    // Everything marked with a click on the root's box, saved into the target folder; the
+    // saved tree below it.
+    SavedTree markAllAndSave(const std::string& picture)
+    {
+        QTreeView& outline = *window->treeScreen()->outlineViewData;
+        clickCheckBox(outline, controller->outlineModel().index(0, TreeOutlineModel::Mark));
+        EXPECT_GT(controller->markedData, 0u);
+        outline.expandAll();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(hasDrawing(keepPicture(*window, picture)));
+        alerts.shown.clear();
+        panel.answers.push_back(target);
+        click(window->treeScreen()->saveButton);
+        EXPECT_TRUE(pumpUntil([&] {
+            return panel.ended == panel.begun.size() && !controller->dataSaving().isSaving()
+                && !window->windowSavingData()->isVisible() && !alerts.shown.empty()
+                && alerts.shown.back().title != "Information";
+        }, 120000)) << alerts.shown.size() << " alerts, panels " << panel.begun.size();
+        if (alerts.shown.empty())
+            return {};
+        EXPECT_EQ(alerts.shown.back().title, "Saving Completed") << alerts.shown.back().text;
+        fs::path root = fs::path(target);
+        for (const auto& entry : fs::directory_iterator(target))
+            if (entry.is_directory())
+                root = entry.path();
+        return savedTree(root);
+    }
+
+    LogCapture log;
+    FakeSystemTree machine;
+    LinuxMediaRegistry registry{machine.root()};
+    LinuxMountTable mounts{machine.root()};
+    FakeSleepInhibitors inhibitors;
+    ScriptedFolderPanel panel;
+    TempDir images, saveDir;
+    std::unique_ptr<TestMount> mount;
+    std::string target;
+    std::string image, digest;
+    std::unique_ptr<AttachedImage> attached;
+};
+
+} // namespace
+
+// Recover files, fast: a mounted journaled HFS+ volume. Its fast scan is the search for
+// deleted files: the files deleted from it come back flagged, with their bytes, the live
+// ones stay on the volume.
+TEST_F(MainRoad, MountedHfsVolumeGivesBackItsDeletedFiles)
+{
+    if (target.empty())
+        GTEST_SKIP() << mount->why();
+    HfsImageBuilder b;
+    b.setVolumeName("Road One").enableJournal().setFreeBlocks(64);
+    auto docs = b.addFolder(HfsImageBuilder::root, "Docs");
+    SavedTree expected{{"Docs", {SavedEntry::Folder}}};
+    auto file = [&](HfsImageBuilder::EntryId parent, const std::string& path, std::vector<uint8_t> data,
+                    HfsFileOptions options = {}) {
+        if (options.deleted)
+            expected[path] = savedFile(data);
+        auto id = b.addFile(parent, path.substr(path.rfind('/') + 1), std::move(data), options);
+        if (options.deleted)
+            b.addJournalFormerCatalogLeaf(id);
+        // Extents past the eighth come back from the journal's copy of the extents tree.
+        if (options.deleted && options.dataFragments > 8)
+            b.addJournalFormerExtentsLeaf(id, 0);
+    };
+    file(docs, "Docs/live.txt", pattern(12000, 1));
+    file(HfsImageBuilder::root, "README", pattern(10, 4));
+    file(docs, "Docs/report.txt", pattern(30000, 2), {.deleted = true});
+    file(HfsImageBuilder::root, "scattered.bin", pattern(20 * 4096 - 10, 3), {.deleted = true, .dataFragments = 20});
+    file(HfsImageBuilder::root, "beach.jpg", pattern(70000, 5), {.deleted = true});
+    const std::string path = images.file("road-one.img");
+    b.build(path);
+    attach(path, {"ID_FS_TYPE=hfsplus"}, "/media/user/Road One");
+
+    pick(window->mainScreen()->buttonRecoverFiles, window->recoverFilesScreen()->buttonRecoverFilesFast, "Road One");
+    waitForTree();
+    ASSERT_EQ(alerts.shown.back().title, "Deleted file scan completed");
+    showDeleted();
+    EXPECT_EQ(markAllAndSave("road-deleted-files-tree.png"), expected);
+}
