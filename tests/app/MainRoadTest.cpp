@@ -24,6 +24,7 @@
 #include "ScreenIdentifiers.h"
 #include "Screenshots.h"
 #include "ScriptedFolderPanel.h"
+#include "SignaturesScreen.h"
 #include "TableRows.h"
 #include "TargetFileSystem.h"
 #include "TestMount.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fstream>
 #include <iostream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -119,8 +121,13 @@ protected:
     }
     void TearDown() override
     {
-        if (controller)
+        if (controller) {
             pumpUntil([&] { return !scanIsRunning && !controller->dataSaving().isSaving(); }, 60000);
+            if (controller->selectedVolume && controller->selectedVolume->dirRoot) {
+                controller->freeTree(false);
+                pumpUntil([&] { return !controller->treeWorkRunning(); }, 60000);
+            }
+        }
         AppTest::TearDown();
         RawSearch::install(nullptr);
         if (!image.empty()) {
@@ -176,13 +183,28 @@ protected:
         click(goal);
         click(form);
         ASSERT_TRUE(pumpUntil([&] { return !controller->drivesLoading() && screen() == Screens::DrivesList; }));
-        QTableView* drives = window->drivesListScreen()->tableViewDrives;
-        std::vector<std::string> titles = rowTitles(drives);
-        auto at = std::find(titles.begin(), titles.end(), row);
-        ASSERT_NE(at, titles.end()) << row << " is not listed";
-        QRect cell = drives->visualRect(drives->model()->index(static_cast<int>(at - titles.begin()), 0));
-        QTest::mouseClick(drives->viewport(), Qt::LeftButton, {}, cell.center());
+        clickRow(window->drivesListScreen()->tableViewDrives, row);
         click(window->drivesListScreen()->nextButtonInDrivesList);
+    }
+    // A click on the row of that title, or on the one row when no title is given.
+    static void clickRow(QTableView* table, const std::string& row)
+    {
+        std::vector<std::string> titles = rowTitles(table);
+        auto at = row.empty() && titles.size() == 1 ? titles.begin() : std::find(titles.begin(), titles.end(), row);
+        ASSERT_NE(at, titles.end()) << (row.empty() ? "not one row" : row + " is not listed");
+        QRect cell = table->visualRect(table->model()->index(static_cast<int>(at - titles.begin()), 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    // From the tree-scan screen: the standard scan, without a signature search.
+    void standardScan()
+    {
+        ASSERT_TRUE(reaches(Screens::TreeScanMode));
+        click(window->treeScanModeScreen()->buttonTreeScanModeStdScan);
+        ASSERT_TRUE(reaches(Screens::Signatures));
+        click(window->signaturesScreen()->skipButtonSigTab);
+        waitForTree();
+        ASSERT_FALSE(alerts.shown.empty());
+        EXPECT_EQ(alerts.shown.back().title, "Standard scan completed");
     }
 
     // The scan runs to its tree; the end alert is answered.
@@ -282,4 +304,89 @@ TEST_F(MainRoad, MountedHfsVolumeGivesBackItsDeletedFiles)
     ASSERT_EQ(alerts.shown.back().title, "Deleted file scan completed");
     showDeleted();
     EXPECT_EQ(markAllAndSave("road-deleted-files-tree.png"), expected);
+}
+
+namespace {
+
+// A GPT disk with an HFS+ partition among others; its live files by path.
+struct PartitionedDisk {
+    std::string path;
+    SavedTree files;
+};
+
+PartitionedDisk gptDisk(const std::string& path)
+{
+    HfsImageBuilder hfs;
+    hfs.setVolumeName("Archive");
+    auto photos = hfs.addFolder(HfsImageBuilder::root, "Photos");
+    SavedTree files{{"Photos", {SavedEntry::Folder}}};
+    auto add = [&](HfsImageBuilder::EntryId parent, const std::string& path, std::vector<uint8_t> data,
+                   HfsFileOptions options = {}) {
+        files[path] = savedFile(data);
+        hfs.addFile(parent, path.substr(path.rfind('/') + 1), std::move(data), options);
+    };
+    add(photos, "Photos/one.jpg", pattern(40000, 11));
+    add(photos, "Photos/two.jpg", pattern(9000, 12), {.dataFragments = 3});
+    add(HfsImageBuilder::root, "notes.txt", pattern(700, 13));
+    DiskImageBuilder d(PartitionScheme::Gpt, 65536);
+    d.add({.kind = PartitionKind::Fat32, .sectors = 8192, .name = "EFI"});
+    d.add({.kind = PartitionKind::Hfs, .sectors = 40960, .name = "Archive", .hfs = hfs});
+    d.build(path);
+    return {path, files};
+}
+
+} // namespace
+
+// Recover partitions: an unmounted GPT disk, its partition list, the standard scan of its
+// HFS+ partition, everything saved.
+TEST_F(MainRoad, GptDiskPartitionListStandardScanSavesTheLiveFiles)
+{
+    if (target.empty())
+        GTEST_SKIP() << mount->why();
+    PartitionedDisk disk = gptDisk(images.file("gpt.img"));
+    attach(disk.path, {"ID_PART_TABLE_TYPE=gpt"});
+
+    pick(window->mainScreen()->buttonRecoverPartitionAndDrives,
+        window->recoverPartitionsScreen()->buttonRecoverPartitionAndDrivesFast, "");
+    ASSERT_TRUE(reaches(Screens::PTList));
+    QTableView* partitions = window->ptListScreen()->tableViewPTList;
+    EXPECT_TRUE(hasDrawing(keepPicture(*window, "road-partition-list.png")));
+    clickRow(partitions, "Archive");
+    click(window->ptListScreen()->buttonPTListNext);
+    standardScan();
+    EXPECT_EQ(markAllAndSave("road-partition-tree.png"), disk.files);
+}
+
+// Recover partitions when the map was wiped: the search for lost volumes finds the HFS+
+// volume, whose standard scan gives its files back.
+TEST_F(MainRoad, WipedMapLostVolumeSearchFindsTheVolumeAndSavesItsFiles)
+{
+    if (target.empty())
+        GTEST_SKIP() << mount->why();
+    PartitionedDisk disk = gptDisk(images.file("wiped.img"));
+    {
+        // Both copies of the map go: the first 34 sectors and the last 33.
+        std::fstream f(disk.path, std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> zeros(34 * 512, 0);
+        f.write(zeros.data(), zeros.size());
+        f.seekp(-33 * 512, std::ios::end);
+        f.write(zeros.data(), 33 * 512);
+    }
+    attach(disk.path, {});
+
+    pick(window->mainScreen()->buttonRecoverPartitionAndDrives,
+        window->recoverPartitionsScreen()->buttonRecoverPartitionAndDrivesFast, "");
+    ASSERT_TRUE(reaches(Screens::PTList));
+    EXPECT_EQ(window->ptListScreen()->tableViewPTList->model()->rowCount(), 0);
+    // A click on the box itself, not the middle of its row.
+    window->ptListScreen()->buttonPTListCheckBoxScanForVolumes->click();
+    click(window->ptListScreen()->buttonPTListNext);
+    ASSERT_TRUE(reaches(Screens::PTScanList)) << screen();
+    QTableView* found = window->ptScanListScreen()->tableViewScanPTList;
+    ASSERT_EQ(found->model()->rowCount(), 1);
+    EXPECT_TRUE(hasDrawing(keepPicture(*window, "road-found-volumes.png")));
+    clickRow(found, "");
+    click(window->ptScanListScreen()->buttonPTScanListNext);
+    standardScan();
+    EXPECT_EQ(markAllAndSave("road-found-volume-tree.png"), disk.files);
 }
