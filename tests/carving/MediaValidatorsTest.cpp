@@ -4,6 +4,7 @@
 #include "ByteBuilder.h"
 #include "CatalogueValidatorRig.h"
 #include "IsoMediaValidators.h"
+#include "MediaFiles.h"
 #include "Mp3Validator.h"
 
 #include <gtest/gtest.h>
@@ -100,29 +101,18 @@ Bytes atoms(std::vector<Atom> list, const char* brand = "isom")
 const std::vector<Atom> kMovie{{"ftyp", 24}, {"wide", 8}, {"mdat", 30000}, {"moov", 2000}, {"uuid", 40}};
 constexpr uint64_t kMovieSize = 24 + 8 + 30000 + 2000 + 40;
 
-Bytes riff(const char* form, uint32_t size)
+Bytes withLE32(Bytes b, size_t at, uint32_t v)
 {
-    ByteBuilder b;
-    b.text("RIFF").le32(size).text(form).text("fmt ").le32(16).le16(1).le16(1).le32(8000).le32(16000);
-    b.le16(2).le16(16).text("data").le32(size - 36);
-    return b.take();
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
+    return b;
 }
 
-Bytes aiff(const char* magic, uint32_t size)
+Bytes withBE32(Bytes b, size_t at, uint32_t v)
 {
-    ByteBuilder b;
-    b.text(magic).be32(size).text("AIFF").text("COMM").be32(18).fill(18, 1);
-    return b.take();
-}
-
-// A MIDI file: its header chunk and tracks of these lengths.
-Bytes midi(std::vector<uint32_t> tracks)
-{
-    ByteBuilder b;
-    b.text("MThd").be32(6).be16(1).be16(uint16_t(tracks.size())).be16(96);
-    for (uint32_t t : tracks)
-        b.text("MTrk").be32(t).busy(t < (1u << 20) ? t : 0);
-    return b.take();
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (24 - 8 * i));
+    return b;
 }
 
 constexpr uint64_t kMidiHeader = 14;
@@ -189,8 +179,13 @@ std::vector<MediaCase> mediaCases()
     noSecondFrame[417] = 0x2C;
     Bytes sizeBit7 = tagged(1000, 0, 20);
     sizeBit7[7] |= 0x80;
-    Bytes pcmWave = riff("WAVE", 36 + 1000);
+    Bytes pcmWave = MediaFiles::riff("WAVE", 36 + 1000);
     pcmWave[20] = 0x55;
+    Bytes aiff = MediaFiles::aiff({{"COMM", 18}, {"SSND", 4970}});
+    Bytes notForm = aiff;
+    notForm[3] = 'N';
+    Bytes midiFile = MediaFiles::standardMidi({3000, 9000});
+    midiFile.resize(midiFile.size() + 4000, 0);
 
     return {
         // MPEG audio.
@@ -268,27 +263,22 @@ std::vector<MediaCase> mediaCases()
             [](uint32_t s) { return 30032 / s; }},
 
         // RIFF and IFF.
-        {"pcm wave", kWav, fixed(riff("WAVE", 36 + 1000)), bytes(44 + 1000)},
-        {"avi given to the wave validator", kWav, fixed(riff("AVI ", 36 + 1000)), refused()},
-        {"wave whose size wraps in 32 bits", kWav, fixed(riff("WAVE", 0xFFFFFFFF)), bytes(0x100000007)},
-        {"avi", kAvi, fixed(riff("AVI ", 1000000)), bytes(1002048)},
-        {"avi whose first sector fails", kAvi, fixed(riff("AVI ", 1000000)), refused(), false, "ext", kAt, {},
+        {"pcm wave", kWav, fixed(MediaFiles::riff("WAVE", 36 + 1000)), bytes(44 + 1000)},
+        {"avi given to the wave validator", kWav, fixed(MediaFiles::riff("AVI ", 36 + 1000)), refused()},
+        {"wave whose size wraps in 32 bits", kWav, fixed(withLE32(MediaFiles::riff("WAVE", 100), 4, 0xFFFFFFFF)),
+            bytes(0x100000007)},
+        {"avi", kAvi, fixed(withLE32(MediaFiles::riff("AVI ", 100), 4, 1000000)), bytes(1002048)},
+        {"avi whose first sector fails", kAvi, fixed(MediaFiles::riff("AVI ", 100)), refused(), false, "ext", kAt, {},
             [](uint32_t) { return 0; }},
-        {"aiff", kAiff, fixed(aiff("FORM", 5000)), bytes(5008)},
-        {"aiff not FORM", kAiff, fixed(aiff("FORN", 5000)), refused()},
-        {"midi", kMidi,
-            [](uint32_t) {
-                Bytes b = midi({3000, 9000});
-                b.resize(b.size() + 4000, 0);
-                return b;
-            },
-            bytes(kMidiHeader + 3008 + 9008 + 2), true},
-        {"midi whose track size wraps in 32 bits", kMidi, fixed(midi({0xFFFFFFF8})), bytes(kMidiHeader + 2), true},
-        {"midi whose walk fails a read", kMidi, fixed(midi({3000, 9000, 200})),
+        {"aiff", kAiff, fixed(aiff), bytes(aiff.size())},
+        {"aiff not FORM", kAiff, fixed(notForm), refused()},
+        {"midi followed by zeros", kMidi, fixed(midiFile), bytes(kMidiHeader + 3008 + 9008 + 2), true},
+        {"midi whose track size wraps in 32 bits", kMidi, fixed(withBE32(MediaFiles::standardMidi({16}), kMidiHeader + 4, 0xFFFFFFF8)), bytes(kMidiHeader + 2), true},
+        {"midi whose walk fails a read", kMidi, fixed(MediaFiles::standardMidi({3000, 9000, 200})),
             bytes(kMidiHeader + 3008 + 9008 + 2), true, "ext", kAt, {},
             [](uint32_t s) { return (kMidiHeader + 3008 + 9008) / s; }},
         {"midi ending at the area's end", kMidi,
-            [](uint32_t s) { return midi({uint32_t(10 * s - kMidiHeader - 8)}); },
+            [](uint32_t s) { return MediaFiles::standardMidi({uint32_t(10 * s - kMidiHeader - 8)}); },
             [](uint32_t s) -> std::optional<uint64_t> { return 10 * uint64_t(s); }, true, "ext", kArea - 10},
     };
 }

@@ -2,6 +2,7 @@
 // Usage: see FuzzDriver.
 #include "ByteBuilder.h"
 #include "FuzzDriver.h"
+#include "MediaFiles.h"
 #include "StillImageFiles.h"
 
 namespace {
@@ -13,26 +14,19 @@ ByteBuilder& mpegFrames(ByteBuilder& b, int count)
     return b;
 }
 
+// What the media fixtures have no form for: MPEG audio in a WAVE file, a 64-bit atom size.
 std::vector<std::vector<uint8_t>> mediaFiles()
 {
-    std::vector<std::vector<uint8_t>> files;
-    ByteBuilder mp3;
-    files.push_back(mpegFrames(mp3, 40).take());
-    ByteBuilder tagged;
-    tagged.text("ID3").fill(3, 0).be32(0x00000168).busy(1000).fill(600, 0);
-    files.push_back(mpegFrames(tagged, 30).take());
+    std::vector<std::vector<uint8_t>> files{MediaFiles::mp3(40), MediaFiles::mp3(30, 1000),
+        MediaFiles::isoMedia("M4A ", 20000), MediaFiles::standardMidi({3000, 900}), MediaFiles::aiff(3, 900),
+        MediaFiles::riff("AVI ", 3000)};
     ByteBuilder wave;
     wave.text("RIFF").le32(12000).text("WAVEfmt ").le32(30).le16(0x55).busy(28).text("data").le32(12000);
     files.push_back(mpegFrames(wave, 30).take());
     ByteBuilder movie;
-    movie.be32(24).text("ftypM4A ").be32(0x200).text("isomiso2").be32(8).text("wide");
+    movie.be32(24).text("ftypqt  ").be32(0x200).text("qt  wide").be32(8).text("wide");
     movie.be32(1).text("mdat").be32(0).be32(20016).busy(20000).be32(900).text("moov").busy(892);
     files.push_back(movie.take());
-    ByteBuilder midi;
-    midi.text("MThd").be32(6).be16(1).be16(2).be16(96).text("MTrk").be32(3000).busy(3000);
-    files.push_back(midi.text("MTrk").be32(900).busy(900).take());
-    ByteBuilder aiff;
-    files.push_back(aiff.text("FORM").be32(5000).text("AIFFCOMM").be32(18).busy(4982).take());
     return files;
 }
 
