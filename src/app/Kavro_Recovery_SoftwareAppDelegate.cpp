@@ -10,6 +10,7 @@
 #include "DriveTables.h"
 #include "DrivesTableModel.h"
 #include "ElapsedTimeDisplay.h"
+#include "FilePreview.h"
 #include "Format.h"
 #include "GoalScreens.h"
 #include "HoverButton.h"
@@ -195,8 +196,11 @@ void Controller::invalidateTimer()
 void Controller::rawScanStarted(const std::string&) {}
 // STAND-IN: deletes the snapshot pair once the snapshot writer exists.
 void Controller::rawScanCompleted() {}
-// STAND-IN: closes the preview window once there is one.
-void Controller::previewClose() {}
+void Controller::previewClose()
+{
+    if (preview_)
+        preview_->previewClose();
+}
 
 ArrayRef Controller::driveDictArray() const
 {
@@ -478,11 +482,32 @@ void Controller::openSupportPage()
 void Controller::setWindow(MainWindow* window)
 {
     tables_.reset();
+    preview_.reset();
     window_ = window;
     ownAlerts_.reset(); // message boxes stand over the new window
     if (!window)
         return;
     std::weak_ptr<Controller*> weak = self_;
+    // The preview takes exactly one selected row of the tree shown, with its Volume.
+    auto selection = [this] {
+        FilePreview::Selection selected;
+        if (!window_ || outlineModel_->showsPlaceholder())
+            return selected;
+        QModelIndexList rows = window_->treeScreen()->outlineViewData->selectionModel()->selectedRows();
+        if (rows.size() == 1)
+            selected.item = TreeOutlineModel::itemOf(rows.first());
+        selected.volume = selectedVolume;
+        return selected;
+    };
+    preview_ = std::make_unique<FilePreview>(*window->previewWindow(), pictures,
+        [this]() -> AlertPresenter& { return alerts(); }, selection, [weak](std::function<void()> fn) {
+            performOnMainThread(
+                [weak, fn = std::move(fn)] {
+                    if (weak.lock())
+                        fn();
+                },
+                false);
+        });
     auto run = [weak](void (Controller::*command)()) {
         return [weak, command] {
             if (auto self = weak.lock())
@@ -716,7 +741,18 @@ void Controller::dropLoadedCatalogue() {}
 void Controller::find() {}
 void Controller::findFileTypes() {}
 void Controller::stepperFTClicked() {}
-void Controller::preview() {}
+
+void Controller::preview()
+{
+    if (preview_)
+        preview_->preview();
+}
+
+void Controller::stopPreviewReaders()
+{
+    if (preview_)
+        preview_->stopAndJoinReaders();
+}
 
 
 // Goal screens and navigation

@@ -23,6 +23,7 @@ class DriveTables;
 class MediaRegistry;
 class MountTable;
 class ElapsedTimeDisplay;
+class FilePreview;
 class MainWindow;
 class NewDirViewHelper;
 class OutlineCell;
@@ -221,6 +222,12 @@ public:
     void countMarkedDataAndFiles();
     bool previewWindowIsVisible() const override;
     bool outlineRowIsSelected(const NewDirViewHelper* item) const override;
+    // The preview window's work (preview:, previewClose: and what lies between); null before
+    // setWindow.
+    FilePreview* filePreview() const { return preview_.get(); }
+    // For a worker about to free the shown tree: stops the preview's reader and returns once
+    // it has ended. Never on the main thread.
+    void stopPreviewReaders();
 
     // STAND-INS for what later work fills in: opening a session file, resuming from the
     // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
@@ -241,6 +248,7 @@ public:
     virtual void find();
     virtual void findFileTypes();
     virtual void stepperFTClicked();
+    // preview: (see FilePreview).
     virtual void preview();
     void changeMainScreenImages() override;
     void resetMainScreenImages() override;
@@ -274,7 +282,6 @@ public:
     DictRef selectedDrvOrVolDict;
     int osVersion = 3;
     std::atomic<bool> scanInfoOrSavingNotProcessing{true};
-    int numPreviewAttempts = 0;
     int numFindAttempts = 0;
     std::string mainScanStatus;
     double scanStartDate = 0; // seconds of the clock
@@ -337,6 +344,7 @@ private:
     std::unique_ptr<TreeOutlineModel> outlineModel_;
     std::unique_ptr<OutlineCell> outlineCell_;
     std::unique_ptr<OutlineImageCell> outlineImageCell_;
+    std::unique_ptr<FilePreview> preview_;
 
     mutable std::mutex driveListMutex_;
     ArrayRef driveDictArray_ = Array::make();
