@@ -55,8 +55,6 @@ std::span<const uint8_t> Id3Tag::findFrame(std::span<const uint8_t> data, std::s
     const uint8_t major = data[3];
     const size_t end = size_t(std::min<uint64_t>(kHeaderBytes + uint64_t(mp3BitShredder(readBE32(&data[6]))), data.size()));
     for (size_t pos = kHeaderBytes; pos + kHeaderBytes <= end;) {
-        if (data[pos] == 0) // padding: no frame follows
-            break;
         const uint32_t stored = readBE32(&data[pos + 4]);
         const uint64_t size = major == 4 ? mp3BitShredder(stored) : stored;
         const size_t room = end - pos - kHeaderBytes;
