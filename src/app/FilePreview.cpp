@@ -184,10 +184,11 @@ void FilePreview::previewImage(const Shown& shown, const Decoded& decoded)
     setPreviewTextTextField(QString());
     nilQTMovie();
     if (!decoded.readable) {
-        // Not a picture after all: its first block as text, from the bytes in memory.
+        // Not a picture after all: its first block as text, from the bytes in memory (what
+        // lies in the block past the file's size is never shown).
         PreviewReads::Result block;
-        const size_t blockBytes = size_t(std::min<uint64_t>(shown.blockBytes, previewData_.size()));
-        block.bytes.assign(previewData_.begin(), previewData_.begin() + blockBytes);
+        block.bytes.assign(size_t(shown.blockBytes), 0);
+        std::copy_n(previewData_.begin(), std::min(block.bytes.size(), previewData_.size()), block.bytes.begin());
         previewTextData(shown, block);
         return;
     }
@@ -262,7 +263,8 @@ void FilePreview::movieLoaded()
         window_.bigPosterView->setPicture(picture);
     }
     // The big cover takes a sound's picture place; a movie shows its own.
-    window_.bigPosterView->setVisible(!qtMovie_->hasVideo());
+    window_.previewMovie->setVisible(qtMovie_->showsVideo());
+    window_.bigPosterView->setVisible(!qtMovie_->showsVideo());
     selectPreviewTab(QStringLiteral("Movie"));
     qtMovie_->play();
 }

@@ -2,8 +2,12 @@
 
 #include <QAudioOutput>
 #include <QBuffer>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaPlayer>
+#include <QMimeDatabase>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
 
@@ -18,22 +22,37 @@ void PreviewPlayer::load(const std::vector<uint8_t>& bytes, const QString& exten
 {
     release();
     told_ = false;
+    showsVideo_ = false;
     bytes_ = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     buffer_ = std::make_unique<QBuffer>(&bytes_);
     buffer_->open(QIODevice::ReadOnly);
-    audio_ = std::make_unique<QAudioOutput>();
     player_ = std::make_unique<QMediaPlayer>();
-    player_->setAudioOutput(audio_.get());
-    player_->setVideoOutput(view_);
-    auto tell = [this](bool ok) {
-        if (told_)
+    // Qt 6.4's FFmpeg backend crashes playing sound to an output when the machine has no
+    // sound device; without one, a movie plays silently.
+    if (!QMediaDevices::defaultAudioOutput().isNull()) {
+        audio_ = std::make_unique<QAudioOutput>();
+        player_->setAudioOutput(audio_.get());
+    }
+    const bool sound = isSoundFormat(extension);
+    const uint64_t load = ++loads_;
+    // Told from the event loop, never from within the player's own signal, so that the
+    // answer may release the player; an answer of an earlier load is dropped.
+    auto answer = [this, sound, load](bool ok) {
+        if (load != loads_ || told_ || !player_)
             return;
         told_ = true;
-        if (ok)
-            emit loaded();
-        else
+        if (!ok) {
             emit failed();
+            return;
+        }
+        // A sound file's "video" is its cover, which Qt 6.4's FFmpeg backend cannot draw (it
+        // divides by its frame rate of 0): the cover is shown apart and the view left out.
+        if (!sound)
+            player_->setVideoOutput(view_);
+        showsVideo_ = !sound && player_->hasVideo();
+        emit loaded();
     };
+    auto tell = [this, answer](bool ok) { QTimer::singleShot(0, this, [answer, ok] { answer(ok); }); };
     connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [tell](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::LoadedMedia)
             tell(true);
@@ -75,9 +94,11 @@ qint64 PreviewPlayer::durationMs() const
     return player_ ? player_->duration() : 0;
 }
 
-bool PreviewPlayer::hasVideo() const
+bool PreviewPlayer::isSoundFormat(const QString& extension)
 {
-    return player_ && player_->hasVideo();
+    return QMimeDatabase().mimeTypeForFile(referenceName(extension), QMimeDatabase::MatchExtension)
+        .name()
+        .startsWith(QStringLiteral("audio/"));
 }
 
 QMediaMetaData PreviewPlayer::metaData() const
