@@ -4,6 +4,7 @@
 // and filled by the test fixtures' FAT writer; it is removed at exit. Build in a Release
 // tree with -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
 #include "BTreeTableClass.h"
+#include "BenchImageFile.h"
 #include "DevicePolicy.h"
 #include "ExternalTool.h"
 #include "FatImageWriter.h"
@@ -30,10 +31,7 @@ constexpr uint32_t kFilesPerFolder = 100;
 constexpr uint32_t kSector = 512;
 constexpr uint64_t kImageBytes = 2ull << 30;
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::seconds;
 
 class BenchVolume {
 public:
@@ -50,14 +48,7 @@ public:
 private:
     BenchVolume()
     {
-        const char* dir = std::getenv("VYN_BENCH_DIR");
-        std::filesystem::path folder = dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-        std::string pattern = (folder / "vyn-fat-bench-XXXXXX").string();
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0 || ::ftruncate(fd, off_t(kImageBytes)) != 0)
-            throw std::runtime_error("cannot make the benchmark image");
-        ::close(fd);
-        path_ = pattern;
+        path_ = bench::newImageFile("vyn-fat-bench", kImageBytes);
         auto start = std::chrono::steady_clock::now();
         // 4 KiB clusters: one a file.
         ExternalTool::Result made = ExternalTool::run({"mkfs.fat", "-F", "32", "-S", "512", "-s", "8", path_});

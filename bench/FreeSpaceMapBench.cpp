@@ -4,6 +4,7 @@
 // map's bytes (the first FAT, the allocation file) in the same run. The images lie in the
 // temporary folder (or VYN_BENCH_DIR) and are removed at exit. Build in a Release tree with
 // -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
+#include "BenchImageFile.h"
 #include "DevicePolicy.h"
 #include "ExternalTool.h"
 #include "HfsImageBuilder.h"
@@ -26,22 +27,7 @@ namespace {
 constexpr uint64_t kVolumeBytes = 64ull << 30;
 constexpr uint32_t kSector = 512;
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-std::string tempImage(const char* stem)
-{
-    const char* dir = std::getenv("VYN_BENCH_DIR");
-    std::filesystem::path folder = dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-    std::string pattern = (folder / (std::string(stem) + "-XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw std::runtime_error("cannot make a benchmark image");
-    ::close(fd);
-    return pattern;
-}
+using bench::seconds;
 
 class Images {
 public:
@@ -61,12 +47,12 @@ public:
 private:
     Images()
     {
-        fat = tempImage("vyn-fat-map-bench");
+        fat = bench::newImageFile("vyn-fat-map-bench");
         std::filesystem::resize_file(fat, kVolumeBytes);
         ExternalTool::Result made = ExternalTool::run({"mkfs.fat", "-F", "32", "-S", "512", "-s", "64", fat});
         if (!made.ok())
             throw std::runtime_error("mkfs.fat failed (Debian package dosfstools): " + made.err);
-        hfs = tempImage("vyn-hfs-map-bench");
+        hfs = bench::newImageFile("vyn-hfs-map-bench");
         HfsImageBuilder b;
         b.setBlockSize(4096).setVolumeBytes(kVolumeBytes);
         b.addFile(HfsImageBuilder::root, "a.jpg", {0xFF, 0xD8, 0xFF});

@@ -3,6 +3,7 @@
 // is built in a child process (so the builder's memory stays out of the scan's peak) in the
 // temporary folder, or in VYN_BENCH_DIR, and removed at exit. Build in a Release tree with
 // -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
+#include "BenchImageFile.h"
 #include "CatalogNodeSearch.h"
 #include "DevicePolicy.h"
 #include "FlsListing.h"
@@ -29,10 +30,7 @@ constexpr uint32_t kFolders = 10'000;
 constexpr uint32_t kFilesPerFolder = 100;
 constexpr uint32_t kSector = 512;
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::seconds;
 
 // The image, made on first use and removed at exit.
 class BenchVolume {
@@ -50,14 +48,7 @@ public:
 private:
     BenchVolume()
     {
-        const char* dir = std::getenv("VYN_BENCH_DIR");
-        std::filesystem::path folder = dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-        std::string pattern = (folder / "vyn-hfs-bench-XXXXXX").string();
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw std::runtime_error("cannot make the benchmark image");
-        ::close(fd);
-        path_ = pattern;
+        path_ = bench::newImageFile("vyn-hfs-bench");
         auto start = std::chrono::steady_clock::now();
         pid_t child = ::fork();
         if (child == 0) {

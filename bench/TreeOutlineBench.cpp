@@ -4,6 +4,7 @@
 // told, the totals, the paint). Beside them: a plain walk over the same nodes, and the same
 // folder filled into Qt's own item model (which copies every row) and drawn in the same view.
 #include "CheckController.h"
+#include "GeneratedTree.h"
 #include "MarkedTotals.h"
 #include "NewDirStore.h"
 #include "NewDirViewHelper.h"
@@ -12,7 +13,6 @@
 #include "OutlineViewHighlightingRow.h"
 #include "SharedPictures.h"
 #include "TreeOutlineModel.h"
-#include "TreePostProcessing.h"
 #include "TreeViewItems.h"
 
 #include <QApplication>
@@ -23,7 +23,6 @@
 
 #include <malloc.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -32,59 +31,11 @@
 namespace {
 
 using S = NewDirStore;
+using namespace generatedTree;
 
 size_t heapInUse()
 {
     return mallinfo2().uordblks;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class F>
-double timed(F&& f)
-{
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return secondsSince(start);
-}
-
-struct Shape {
-    uint32_t folders;
-    uint32_t filesPerFolder;
-};
-
-NewDir* makeNode(uint16_t type, const std::string& name, NewDir* parent)
-{
-    auto* dir = new NewDir{};
-    dir->fileType = type;
-    dir->pndirPointer = parent;
-    S::setFileName(name, dir);
-    if (parent)
-        S::addChild(dir, parent);
-    return dir;
-}
-
-// As a scan leaves it: counts, deleted lists and direct arrays; every third file deleted.
-NewDir* buildTree(const Shape& shape)
-{
-    NewDir* root = makeNode(kNewDirFolder, "Root", nullptr);
-    for (uint32_t f = 0; f < shape.folders; ++f) {
-        NewDir* folder = makeNode(kNewDirFolder, "folder" + std::to_string(f), root);
-        for (uint32_t i = 0; i < shape.filesPerFolder; ++i) {
-            NewDir* file = makeNode(kNewDirFile, "IMG_" + std::to_string(i) + ".JPG", folder);
-            file->fileSize = 4096 + i;
-            file->deleted = i % 3 == 0;
-            file->complete = 1;
-            file->modDate = 3319279509u + i;
-        }
-    }
-    TreePostProcessing::rearrangeTreeFromDir(root);
-    TreePostProcessing::rearrangeDeletedTree(root);
-    S::fillChildrenDirectArrays(root);
-    return root;
 }
 
 // The outline as the tree screen has it.
@@ -111,23 +62,6 @@ void paint(QTreeView& view)
 {
     QCoreApplication::processEvents();
     view.viewport()->repaint();
-}
-
-double plainWalk(const NewDir* root)
-{
-    uint64_t bytes = 0;
-    double seconds = timed([&] {
-        std::vector<const NewDir*> pending{root};
-        while (!pending.empty()) {
-            const NewDir* node = pending.back();
-            pending.pop_back();
-            bytes += node->fileSize;
-            for (const NewDir* child : S::children(node))
-                pending.push_back(child);
-        }
-    });
-    benchmark::DoNotOptimize(bytes);
-    return seconds;
 }
 
 // The click in the "Mark" column, as the controller runs it.

@@ -9,6 +9,7 @@
 #include "DMedia.h"
 #include "DevicePolicy.h"
 #include "MediaFiles.h"
+#include "RandomImageFile.h"
 #include "RawCameraFiles.h"
 #include "ScanContext.h"
 #include "StillImageFiles.h"
@@ -33,13 +34,7 @@ constexpr uint64_t kImageBytes = uint64_t(1) << 30;
 constexpr uint32_t kSector = 512;
 constexpr int kSectorsPerRead = 2048; // 1 MiB
 
-uint64_t nextRandom(uint64_t& state)
-{
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
+using RandomImageFile::nextRandom;
 
 struct PlantedFile {
     const char* name;
@@ -56,7 +51,8 @@ std::vector<PlantedFile> plantedFiles()
         {"aif", MediaFiles::aiff({{"COMM", 18}, {"SSND", 1 << 20}})}, {"arw", RawCameraFiles::arw().bytes},
         {"pef", RawCameraFiles::pef().bytes}, {"dng", RawCameraFiles::dng("Vyn", "Vyn DNG").bytes},
         {"crw", RawCameraFiles::crw(true, 0x110000).bytes}, {"raf", RawCameraFiles::raf().bytes},
-        {"mrw", RawCameraFiles::mrw(400, 600, 'Y').bytes}};
+        {"mrw", RawCameraFiles::mrw(400, 600, 'Y').bytes}, {"cr2", RawCameraFiles::cr2(true, 1 << 20).bytes},
+        {"nef", RawCameraFiles::nef(false, 1 << 20).bytes}, {"x3f", RawCameraFiles::x3f(1 << 20).bytes}};
 }
 
 // The image file, made on first use and removed at exit.
@@ -69,14 +65,7 @@ public:
     }
     const std::string& path() const { return path_; }
     // Drops the image's pages from the page cache, so the next pass reads the disk.
-    void dropCache() const
-    {
-        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-            ::close(fd);
-        }
-    }
+    void dropCache() const { RandomImageFile::dropFromPageCache(path_); }
     size_t plantedCount() const { return planted_; }
 
     ~BenchImage() { std::filesystem::remove(path_); }
@@ -89,14 +78,7 @@ private:
         if (fd < 0)
             throw std::runtime_error("cannot make the benchmark image");
         path_ = pattern;
-        std::vector<uint64_t> chunk((4 << 20) / 8);
-        uint64_t state = 0x9E3779B97F4A7C15ull;
-        bool ok = true;
-        for (uint64_t at = 0; at < kImageBytes && ok; at += chunk.size() * 8) {
-            for (auto& word : chunk)
-                word = nextRandom(state);
-            ok = ::pwrite(fd, chunk.data(), chunk.size() * 8, off_t(at)) == ssize_t(chunk.size() * 8);
-        }
+        bool ok = RandomImageFile::write(fd, kImageBytes);
         auto files = plantedFiles();
         for (size_t i = 0; i < files.size() && ok; ++i) {
             uint64_t at = (i + 1) * (kImageBytes / (files.size() + 1)) / kSector * kSector;

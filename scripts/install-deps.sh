@@ -37,6 +37,7 @@ packages=(
     clang
     libclang-rt-dev
     sleuthkit
+    testdisk
     ffmpeg
     lame
     sox

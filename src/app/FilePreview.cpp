@@ -50,10 +50,11 @@ QImage imageFrom(std::span<const uint8_t> bytes, bool* readable = nullptr)
 } // namespace
 
 FilePreview::FilePreview(PreviewWindow& window, const InterfacePictures& pictures,
-    std::function<AlertPresenter&()> alerts, std::function<Selection()> selection, PreviewReaders::Post toMainThread)
+    std::function<AlertPresenter&()> alerts, std::function<Selection()> selection, PreviewReaders::Post toMainThread,
+    PreviewReaders::Register registerReader)
     : window_(window), pictures_(pictures), alerts_(std::move(alerts)), selection_(std::move(selection)),
       imageTypes_(PreviewFileTypes::images()), movieTypes_(PreviewFileTypes::movies()),
-      qtMovie_(std::make_unique<PreviewPlayer>(window.previewMovie)), readers_(std::move(toMainThread))
+      qtMovie_(std::make_unique<PreviewPlayer>(window.previewMovie)), readers_(std::move(toMainThread), std::move(registerReader))
 {
     // The text is shown, never edited or picked out.
     window_.previewText->setReadOnly(true);
@@ -293,11 +294,6 @@ void FilePreview::previewClose()
     setAbortScrollLyrics(true);
     nilQTMovie();
     window_.close();
-}
-
-void FilePreview::stopAndJoinReaders()
-{
-    readers_.stopAndJoin();
 }
 
 // The lyrics

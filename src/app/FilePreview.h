@@ -31,8 +31,8 @@ struct NewDir;
 // between): the selected file is read on a reader's own thread (PreviewReaders, the reads of
 // PreviewReads) into memory and shown as an image, a movie or sound with its details, cover
 // and lyrics, or the printable text of its first block; a folder shows its icon and name.
-// The readers copy what they need of the node, so they never touch the tree. Made, used and
-// destroyed on the main thread, which never waits for a reader.
+// The readers copy what they need of the node, and the showing never reads a node either.
+// Made, used and destroyed on the main thread, which never waits for a reader.
 class FilePreview {
 public:
     // What the tree outline has selected: exactly one row's item, else none.
@@ -41,8 +41,11 @@ public:
         std::shared_ptr<Volume> volume;
     };
 
+    // registerReader registers each reader with the tree's owner, which stops it and waits
+    // for it before the tree is changed or freed.
     FilePreview(PreviewWindow& window, const InterfacePictures& pictures, std::function<AlertPresenter&()> alerts,
-        std::function<Selection()> selection, PreviewReaders::Post toMainThread);
+        std::function<Selection()> selection, PreviewReaders::Post toMainThread,
+        PreviewReaders::Register registerReader = {});
     ~FilePreview();
     FilePreview(const FilePreview&) = delete;
     FilePreview& operator=(const FilePreview&) = delete;
@@ -55,8 +58,6 @@ public:
     // Empties the image and text, stops the movie, the lyrics and the reader, closes the
     // window.
     void previewClose();
-    // Any thread but the main one: see PreviewReaders::stopAndJoin.
-    void stopAndJoinReaders();
     int numPreviewAttempts() const { return readers_.numPreviewAttempts(); }
 
     NewDir* previewHDir() const { return previewHDir_; }

@@ -40,18 +40,24 @@
 #include "ScreenIdentifiers.h"
 #include "SharedPictures.h"
 #include "SheetCommand.h"
+#include "SigCatalogueScreen.h"
+#include "SigCatalogueFind.h"
 #include "SignaturesScreen.h"
 #include "SizeText.h"
+#include "SnapshotPairFiles.h"
 #include "StartThread.h"
 #include "Strings.h"
 #include "TextFieldCommand.h"
 #include "TickClock.h"
+#include "TreeArrangements.h"
+#include "TreeFind.h"
 #include "TreeOutlineModel.h"
 #include "TreeViewItems.h"
 #include "Volume.h"
 #include "VolumeSearchTableModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -78,16 +84,34 @@ Controller::Environment Controller::Environment::forThisProcess(int usingWhichPa
 
 Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
     : usingWhichPart(environment.usingWhichPart), partitionListDictArray(Array::make()),
-      partitionScanListDictArray(Array::make()), volumeScanFoundArray(Array::make()), findArray(Array::make()),
-      env_(std::move(environment)), connections_(std::make_unique<QObject>()),
-      self_(std::make_shared<Controller*>(this)), emptyDir_(new NewDir{}, &NewDirStore::freeNDir)
+      partitionScanListDictArray(Array::make()), volumeScanFoundArray(Array::make()), env_(std::move(environment)),
+      connections_(std::make_unique<QObject>()), self_(std::make_shared<Controller*>(this)),
+      emptyDir_(new NewDir{}, &NewDirStore::freeNDir), arrangements_(std::make_shared<TreeArrangements>())
 {
+    std::weak_ptr<Controller*> weak = self_;
+    auto post = [weak](std::function<void()> fn) {
+        performOnMainThread(
+            [weak, fn = std::move(fn)] {
+                if (weak.lock())
+                    fn();
+            },
+            false);
+    };
+    TreeFind::Events events;
+    events.counted = [this](uint32_t count) {
+        if (window_)
+            window_->treeScreen()->findTextField->setText(QString::fromStdString(TreeFind::matchesFoundText(count)));
+    };
+    events.complete = [this] { findThreadComplete(); };
+    treeFind_ = std::make_unique<TreeFind>(treeReaders_, post, std::move(events));
     emptyDir_->fileType = kNewDirFolder;
     NewDirStore::setFileName(std::string_view("Loading..."), emptyDir_.get());
     emptyDirHelper = std::make_unique<NewDirViewHelper>(emptyDir_.get());
     outlineModel_ = std::make_unique<TreeOutlineModel>(emptyDirHelper.get(), this);
     outlineCell_ = std::make_unique<OutlineCell>();
     outlineImageCell_ = std::make_unique<OutlineImageCell>();
+    sigCatalogue_ = std::make_unique<SigCatalogueScreen>(env_.paths.resourcesFolder, env_.catalogueOpener,
+        env_.beep ? env_.beep : [] { QApplication::beep(); });
     if (!env_.clock)
         env_.clock = TickClock::system();
     appController = this;
@@ -149,9 +173,7 @@ void Controller::updateProgress(const DictRef& update)
         return;
     if (window_)
         window_->progressScreen()->scanningProgressIndicator->stopAnimation();
-    dirRootFileTypes = nullptr;
-    dirRootFileTypesDeleted = nullptr;
-    dirRootDeleted = nullptr;
+    startTreeViewsAfresh();
     dirRootTemp = selectedVolume ? selectedVolume->dirRoot : nullptr;
     scanIsRunning = false;
     showTree();
@@ -192,10 +214,17 @@ void Controller::invalidateTimer()
     tick_->invalidate();
 }
 
-// STAND-IN: the snapshot writer takes over here; until then a raw scan runs without one.
-void Controller::rawScanStarted(const std::string&) {}
-// STAND-IN: deletes the snapshot pair once the snapshot writer exists.
-void Controller::rawScanCompleted() {}
+// STAND-IN: the snapshot writer takes over here; until then the loop appends to an empty pair.
+void Controller::rawScanStarted(const std::string&)
+{
+    SnapshotPairFiles::makeEmpty(env_.paths, env_.requestRules);
+}
+
+void Controller::rawScanCompleted()
+{
+    SnapshotPairFiles::remove(env_.paths, env_.requestRules);
+}
+
 void Controller::previewClose()
 {
     if (preview_)
@@ -483,6 +512,8 @@ void Controller::setWindow(MainWindow* window)
 {
     tables_.reset();
     preview_.reset();
+    sigCatalogue_->setWindow(nullptr);
+    catalogueFind_.reset();
     window_ = window;
     ownAlerts_.reset(); // message boxes stand over the new window
     if (!window)
@@ -500,13 +531,17 @@ void Controller::setWindow(MainWindow* window)
         return selected;
     };
     preview_ = std::make_unique<FilePreview>(*window->previewWindow(), pictures,
-        [this]() -> AlertPresenter& { return alerts(); }, selection, [weak](std::function<void()> fn) {
+        [this]() -> AlertPresenter& { return alerts(); }, selection,
+        [weak](std::function<void()> fn) {
             performOnMainThread(
                 [weak, fn = std::move(fn)] {
                     if (weak.lock())
                         fn();
                 },
                 false);
+        },
+        [this](std::function<void()> stop) -> std::shared_ptr<void> {
+            return std::make_shared<TreeReaders::Reader>(enterTreeReader(std::move(stop)));
         });
     auto run = [weak](void (Controller::*command)()) {
         return [weak, command] {
@@ -527,7 +562,13 @@ void Controller::setWindow(MainWindow* window)
     QObject::connect(window->supportAction, &QAction::triggered, window, run(&Controller::openSupportPage));
     QObject::connect(window->aboutAction, &QAction::triggered, window, run(&Controller::displayAboutPanel));
     tables_ = std::make_unique<DriveTables>(*window);
+    sigCatalogue_->setWindow(window);
+    catalogueFind_ = std::make_unique<SigCatalogueFind>(*window->signaturesScreen(),
+        SigCatalogueFind::Hooks{.reveal = [this](SigNode& node) { sigCatalogue_->revealNode(node); },
+            .reloadMarks = [this](SigNode&) { sigCatalogue_->outlineModel().reloadMarks(); },
+            .countSig = [this] { sigCatalogue_->countSig(); }});
     connectNavigation();
+    connectTreeScreen();
     awakeFromNib();
 }
 
@@ -622,12 +663,18 @@ std::string Controller::getTimeFormStringForInterval(double seconds)
 
 // The tree outline
 
+NewDir* Controller::shownRoot() const
+{
+    // dirRootTemp first: while a tree is freed it is null and the Volume is not looked at.
+    if (dirRootTemp && selectedVolume && selectedVolume->dirRoot)
+        return dirRootTemp;
+    return nullptr;
+}
+
 void Controller::reloadOutlineData()
 {
-    NewDirViewHelper* shown = nullptr;
-    if (selectedVolume && selectedVolume->dirRoot && dirRootTemp)
-        shown = dirRootTemp->viewHelper;
-    outlineModel_->reloadData(shown);
+    NewDir* shown = shownRoot();
+    outlineModel_->reloadData(shown ? shown->viewHelper : nullptr);
 }
 
 void Controller::generateViewHelperFor(NewDir* dir, NewDir* parent)
@@ -636,28 +683,59 @@ void Controller::generateViewHelperFor(NewDir* dir, NewDir* parent)
         TreeViewItems::generateViewHelperFor(dir, parent);
         return;
     }
-    if (dirRootHelper && !outlineModel_->showsPlaceholder())
+    if (arrangements_->dirRootHelper() && !outlineModel_->showsPlaceholder())
         outlineModel_->reloadData(nullptr);
-    dirRootHelper = TreeViewItems::generateViewHelperFor(dir, nullptr);
+    arrangements_->setDirRootHelper(TreeViewItems::generateViewHelperFor(dir, nullptr));
+}
+
+NewDirViewHelper* Controller::dirRootHelper() const
+{
+    return arrangements_->dirRootHelper();
+}
+
+NewDir* Controller::dirRootFileTypes() const
+{
+    return arrangements_->dirRootFileTypes();
+}
+
+NewDir* Controller::dirRootDeleted() const
+{
+    return arrangements_->dirRootDeleted();
+}
+
+NewDir* Controller::dirRootFileTypesDeleted() const
+{
+    return arrangements_->dirRootFileTypesDeleted();
+}
+
+bool Controller::marksMayChange()
+{
+    if (scanInfoOrSavingNotProcessing)
+        return true;
+    alerts().runModal("Process Running",
+        "Can not check/uncheck while current process (Data Saving/Recovery Session Saving/Recovery Session "
+        "Opening) is running. Please wait for the process to finish first.",
+        {"OK"});
+    return false;
 }
 
 void Controller::outlineMarkClicked(NewDirViewHelper* item, bool value)
 {
-    if (!scanInfoOrSavingNotProcessing) {
-        alerts().runModal("Process Running",
-            "Can not check/uncheck while current process (Data Saving/Recovery Session Saving/Recovery Session "
-            "Opening) is running. Please wait for the process to finish first.",
-            {"OK"});
+    if (!marksMayChange())
         return;
-    }
     CheckController(item->newDir(), value ? 1 : 0).run();
+    marksChanged(item);
+    countMarkedDataAndFiles();
+}
+
+void Controller::marksChanged(NewDirViewHelper* item)
+{
     outlineModel_->reloadMarks(item);
     if (window_) {
         // Rows further down the item's subtree changed too; they are redrawn with the rest.
         window_->treeScreen()->outlineViewData->viewport()->update();
         window_->treeScreen()->saveButton->setEnabled(dirRootTemp && dirRootTemp->selected == 1);
     }
-    countMarkedDataAndFiles();
 }
 
 void Controller::outlineViewSelectionDidChange()
@@ -698,6 +776,454 @@ bool Controller::outlineRowIsSelected(const NewDirViewHelper* item) const
     return window_->treeScreen()->outlineViewData->selectionModel()->isSelected(outlineModel_->indexOf(item));
 }
 
+void Controller::outlineViewSelectionDidChange(QTreeView* outlineView)
+{
+    if (window_ && outlineView == window_->signaturesScreen()->outlineViewSig)
+        sigCatalogue_->outlineViewSelectionDidChange();
+    else if (window_ && outlineView == window_->treeScreen()->outlineViewData)
+        outlineViewSelectionDidChange();
+}
+
+// The tree's life on screen
+
+namespace {
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string titleOf(const QAbstractButton* button)
+{
+    return button->text().toStdString();
+}
+
+// A sheet still up from before goes first; done() hides it before returning.
+void closeIfVisible(QDialog* sheet)
+{
+    if (sheet->isVisible())
+        sheet->done(0);
+}
+
+} // namespace
+
+void Controller::showArrangementTitle(QAbstractButton* button, std::string_view title)
+{
+    const QIcon* picture = title == TreeArrangements::kFileTypesView ? &pictures.file_Types_View
+        : title == TreeArrangements::kDataView                       ? &pictures.data_View
+        : title == TreeArrangements::kShowDeleted                    ? &pictures.folder_Delete
+        : title == TreeArrangements::kShowAll                        ? &pictures.folder_Select
+                                                                     : nullptr;
+    button->setText(qText(title));
+    if (picture)
+        button->setIcon(*picture);
+}
+
+void Controller::startTreeViewsAfresh()
+{
+    if (!outlineModel_->showsPlaceholder())
+        outlineModel_->reloadData(nullptr);
+    treeFind_->dropFinds();
+    arrangements_ = std::make_shared<TreeArrangements>();
+}
+
+void Controller::showTree()
+{
+    TreeScreen* tree = window_ ? window_->treeScreen() : nullptr;
+    if (tree) {
+        showArrangementTitle(tree->buttonTreeFileTypesToggle, TreeArrangements::kFileTypesView);
+        showArrangementTitle(tree->buttonTreeShowDeleted, TreeArrangements::kShowDeleted);
+        // The question whether to stop has no more meaning: the scan is over.
+        closeIfVisible(window_->alertWindowForAbort());
+    }
+    elapsed_->stop();
+    const bool fromFile = selectedVolume && selectedVolume->openedScanInfo;
+    if (selectedVolume && selectedVolume->dirRoot && dirRootTemp) {
+        WindowPreparingTree* sheet = window_ ? window_->windowPreparingTree() : nullptr;
+        if (tree) {
+            tree->textFieldTreeStatus->setText(QStringLiteral(" "));
+            tree->findTextField->setText(QString());
+            tree->findTextFieldSelectedIndex->setText(QStringLiteral(" "));
+            closeIfVisible(sheet);
+            sheet->progressIndicatorPreparingTree->startAnimation();
+            beginSheetWindow({sheet, window_});
+        }
+        generateViewHelperFor(dirRootTemp, nullptr);
+        if (sheet) {
+            sheet->progressIndicatorPreparingTree->stopAnimation();
+            endSheetWindow({sheet, nullptr});
+        }
+        reloadOutlineData();
+        if (tree) {
+            tree->outlineViewData->expand(outlineModel_->indexOf(dirRootHelper()));
+            selectTabViewItemWithIdentifier(Screens::Tree);
+            tree->textFieldTotalData->setText(QString::fromStdString(
+                format("%@ in %@ Files", SizeText::inTables(dirRootTemp->fileSize), dirRootTemp->fileCount)));
+        }
+        countMarkedDataAndFiles();
+        if (window_)
+            window_->windowSavingData()->textFieldSavedData->setText(QStringLiteral(" "));
+        if (!fromFile) {
+            if ((isPTListOrPTScanListChosen == 0 || isPTListOrPTScanListChosen == 1) && treeScanMode == 0)
+                alerts().runModal("Standard scan completed",
+                    "Check for lost data in the recovered tree. If you are unable to find the desired data, click "
+                    "the back button and select advanced scan option.",
+                    {"OK"});
+            else if (isPTListOrPTScanListChosen == -1 && rawSearchMode != 3 && scanMode != 5)
+                alerts().runModal("Deleted file scan completed",
+                    "Recovered data tree may contain regular files(which may show in finder) and the deleted files. "
+                    "Select \"Show deleted\" to view only deleted files, then select the files which you want to "
+                    "recover and click \"Save\"",
+                    {"OK"});
+        }
+    }
+    if (tree) {
+        for (QPushButton* button : {tree->markAllButton, tree->unmarkAllButton, tree->prevButton, tree->nextButton,
+                 tree->previewButton, tree->saveButton})
+            button->setEnabled(false);
+        window_->windowSavingData()->stopSaveButton->setEnabled(false);
+        if (!fromFile)
+            tree->saveScanButton->setEnabled(true);
+    }
+}
+
+void Controller::showTreeModified()
+{
+    NewDir* shown = shownRoot();
+    if (!shown)
+        return;
+    reloadOutlineData();
+    if (window_) {
+        TreeScreen& tree = *window_->treeScreen();
+        tree.outlineViewData->expand(outlineModel_->indexOf(shown->viewHelper));
+        tree.findTextField->setText(QStringLiteral(" "));
+        tree.findTextFieldSelectedIndex->setText(QStringLiteral(" "));
+        tree.textFieldTotalData->setText(
+            QString::fromStdString(format("%@ in %@ Files", SizeText::inTables(shown->fileSize), shown->fileCount)));
+    }
+    countMarkedDataAndFiles();
+    if (window_)
+        window_->windowSavingData()->textFieldSavedData->setText(QStringLiteral(" "));
+}
+
+void Controller::toggleTreeFileTypes()
+{
+    runSheetForPreparingTree(true);
+}
+
+void Controller::toggleTreeDeleted()
+{
+    runSheetForPreparingTree(false);
+}
+
+// The rearranging runs on a worker; before it starts, the outline, the find and the buttons
+// let go of the tree, and the sheet keeps the user from the tree screen meanwhile.
+void Controller::runSheetForPreparingTree(bool fileTypesToggle)
+{
+    NewDir* dataRoot = shownRoot() ? selectedVolume->dirRoot : nullptr;
+    if (!window_ || !dataRoot)
+        return;
+    TreeScreen& tree = *window_->treeScreen();
+    QAbstractButton* sender = fileTypesToggle ? tree.buttonTreeFileTypesToggle : tree.buttonTreeShowDeleted;
+    QAbstractButton* other = fileTypesToggle ? tree.buttonTreeShowDeleted : tree.buttonTreeFileTypesToggle;
+    const std::string senderTitle = titleOf(sender);
+    const std::string otherTitle = titleOf(other);
+    NewDir* wasShown = dirRootTemp;
+    dirRootTemp = nullptr;
+    reloadOutlineData();
+    tree.buttonTreeFileTypesToggle->setEnabled(false);
+    tree.buttonTreeShowDeleted->setEnabled(false);
+    tree.findField->setText(QStringLiteral(" "));
+    tree.findTextField->setText(QStringLiteral(" "));
+    tree.findTextFieldSelectedIndex->setText(QStringLiteral(" "));
+    treeFind_->dropFinds();
+    tree.findProgress->stopAnimation();
+    WindowPreparingTree* sheet = window_->windowPreparingTree();
+    beginSheetWindow({sheet, window_});
+    sheet->progressIndicatorPreparingTree->startAnimation();
+
+    ++treeWorks_;
+    auto views = arrangements_;
+    auto volume = selectedVolume;
+    auto shown = std::make_shared<NewDir*>(nullptr);
+    auto done = later([views, volume, shown, wasShown, fileTypesToggle](Controller& c) {
+        // A combination of titles that means nothing leaves the tree as it was shown.
+        c.preparedTree(views, volume, *shown ? *shown : wasShown, *shown != nullptr && fileTypesToggle,
+            *shown != nullptr && !fileTypesToggle);
+    });
+    const auto senderKind = fileTypesToggle ? TreeArrangements::Sender::FileTypesToggle
+                                            : TreeArrangements::Sender::ShowDeleted;
+    StartThread([readers = treeReaders_, views, dataRoot, senderKind, senderTitle, otherTitle, shown, done]() mutable {
+        {
+            TreeReaders::Reader alone = readers.enterAlone();
+            *shown = views->prepareTree(senderKind, senderTitle, otherTitle, dataRoot);
+        }
+        done();
+    });
+}
+
+void Controller::preparedTree(const std::shared_ptr<TreeArrangements>& views, const std::shared_ptr<Volume>& volume,
+    NewDir* shown, bool flipFileTypes, bool flipDeleted)
+{
+    --treeWorks_;
+    if (!window_)
+        return;
+    WindowPreparingTree* sheet = window_->windowPreparingTree();
+    sheet->progressIndicatorPreparingTree->stopAnimation();
+    endSheetWindow({sheet, nullptr});
+    // The tree went while it was rearranged.
+    if (views != arrangements_ || volume != selectedVolume || !volume->dirRoot)
+        return;
+    TreeScreen& tree = *window_->treeScreen();
+    for (auto [button, flip] : {std::pair{tree.buttonTreeFileTypesToggle, flipFileTypes},
+             std::pair{tree.buttonTreeShowDeleted, flipDeleted}}) {
+        if (flip)
+            showArrangementTitle(button, TreeArrangements::flippedTitle(titleOf(button)));
+        button->setEnabled(true);
+    }
+    dirRootTemp = shown;
+    showTreeModified();
+}
+
+void Controller::returnTree(QObject* sender)
+{
+    if (!window_ || sender != window_->treeScreen()->buttonTreeShowDeleted || !selectedVolume)
+        return;
+    // The data tree's own flag decides: it may show deleted files only while the file-types
+    // view shows all of its own, and a session written then would lose the other files.
+    TreeArrangements::returnTree(selectedVolume->dirRoot);
+}
+
+bool Controller::askImportantTip()
+{
+    int answer = alerts().runModal("Important Tip",
+        "You can save on scanning time when you want to use the software again by saving current recovery "
+        "session file.\nClick \"Cancel\" to return and click on \"Save Recovery Session\" button to save the "
+        "recovery session file, or click \"OK\" to leave this option and proceed.",
+        {"Cancel", "OK"});
+    return answer == 1;
+}
+
+void Controller::treeBackButtonClicked()
+{
+    if (!window_ || !askImportantTip())
+        return;
+    autoStartAfterRawCrash = false;
+    if (window_->previewWindow()->isVisible())
+        previewClose();
+    window_->setGeometry(initialWindowFrame);
+    centreMainWindow();
+    fillCellArray();
+    fillCellArrayPTList();
+    if (isPTListOrPTScanListChosen == -1) {
+        setZeroTableViewDrivesList(true);
+        freeTree(true);
+    } else if (isPTListOrPTScanListChosen == 0) {
+        freeTree(false);
+        showPartitionList();
+    } else if (isPTListOrPTScanListChosen == 1) {
+        freeTree(false);
+        showFoundVolumesList();
+    }
+}
+
+void Controller::freeTree(bool goBackToDriveList)
+{
+    dirRootTemp = nullptr;
+    reloadOutlineData();
+    treeFind_->dropFinds();
+    // The worker takes the tree with its views; the Volume no longer shows one meanwhile.
+    auto views = std::exchange(arrangements_, std::make_shared<TreeArrangements>());
+    std::shared_ptr<Volume> volume = selectedVolume;
+    NewDir* dataRoot = volume ? std::exchange(volume->dirRoot, nullptr) : nullptr;
+    WindowReturningTree* sheet = window_ ? window_->windowReturningTree() : nullptr;
+    if (sheet) {
+        window_->treeScreen()->findProgress->stopAnimation();
+        closeIfVisible(sheet);
+        if (goBackToDriveList)
+            beginSheetWindowWithContextInfoAndOthers({sheet, window_});
+        else
+            beginSheetWindow({sheet, window_});
+        sheet->progressIndicatorReturningTree->startAnimation();
+        sheet->textFieldReturningTreeWindow->setText(
+            QStringLiteral("Returning Tree to Original State. Please wait ..."));
+    }
+    ++treeWorks_;
+    auto loading = goBackToDriveList ? later([](Controller& c) {
+        if (c.window_)
+            c.window_->windowReturningTree()->textFieldReturningTreeWindow->setText(
+                QStringLiteral("Loading Drives. Please wait ..."));
+        c.setZeroTableViewDrivesList(true);
+    })
+                                     : std::function<void()>();
+    auto built = std::make_shared<std::shared_ptr<DriveList>>();
+    auto done = later([volume, goBackToDriveList, built](Controller& c) { c.freedTree(volume, goBackToDriveList, *built); });
+    StartThread([readers = treeReaders_, views = std::move(views), dataRoot, source = driveListSource(), loading, built,
+                    done]() mutable {
+        freeTreeThread(readers, std::move(views), dataRoot);
+        if (loading) {
+            loading();
+            if (!autoStartAfterRawCrash)
+                *built = std::make_shared<DriveList>(buildDriveList(source));
+        }
+        done();
+    });
+}
+
+void Controller::freeTreeThread(TreeReaders readers, std::shared_ptr<TreeArrangements> views, NewDir* dataRoot)
+{
+    TreeReaders::Reader alone = readers.enterAlone();
+    views->freeTrees(dataRoot);
+    views.reset();
+}
+
+void Controller::freedTree(const std::shared_ptr<Volume>& volume, bool goBack, const std::shared_ptr<DriveList>& built)
+{
+    --treeWorks_;
+    if (volume && volume == selectedVolume)
+        releaseSelectedVolume();
+    if (built) {
+        publishDriveList(std::move(*built));
+        fillCellArray();
+    }
+    if (!window_)
+        return;
+    WindowReturningTree* sheet = window_->windowReturningTree();
+    sheet->progressIndicatorReturningTree->stopAnimation();
+    // Going back, ending the sheet shows the drive list's rows (sheetDidEnd).
+    endSheetWindow({sheet, nullptr});
+    if (!goBack)
+        return;
+    if (scanMode >= 0 && scanMode <= 5)
+        selectTabViewItemWithIdentifier(Screens::DrivesList);
+    setDrivesListHeading();
+    showAddRemoveFileTypeButtons(scanMode == 4 || scanMode == 5);
+}
+
+void Controller::releaseSelectedVolume()
+{
+    selectedVolume.reset();
+}
+
+TreeReaders::Reader Controller::enterTreeReader(std::function<void()> stop)
+{
+    if (!shownRoot())
+        return {};
+    return treeReaders_.enter(std::move(stop));
+}
+
+void Controller::stopTreeThread()
+{
+    if (window_)
+        beginSheetWindow({window_->alertWindowForAbort(), window_});
+}
+
+void Controller::abortTreeThread()
+{
+    if (window_)
+        endSheetWindow({window_->alertWindowForAbort(), nullptr});
+    if (selectedVolume)
+        selectedVolume->setStopTreeThread(true);
+    if (selectedDrive)
+        selectedDrive->setAbortVolumeScan(true);
+}
+
+void Controller::dontAbortTreeThread()
+{
+    if (window_)
+        endSheetWindow({window_->alertWindowForAbort(), nullptr});
+}
+
+// Find
+
+void Controller::find()
+{
+    if (!window_)
+        return;
+    TreeScreen& tree = *window_->treeScreen();
+    TreeFind::Started started = treeFind_->find(tree.findField->text(), shownRoot(), arrangements_);
+    if (started == TreeFind::Started::Ignored)
+        return;
+    tree.findTextField->setText(QStringLiteral(" "));
+    tree.findTextFieldSelectedIndex->setText(QStringLiteral(" "));
+    if (started == TreeFind::Started::Walking)
+        tree.findProgress->startAnimation();
+}
+
+void Controller::findThreadComplete()
+{
+    if (!window_)
+        return;
+    TreeScreen& tree = *window_->treeScreen();
+    const size_t matches = treeFind_->findArray().size();
+    tree.findProgress->stopAnimation();
+    tree.findTextField->setText(QString::fromStdString(TreeFind::matchesFoundText(matches)));
+    for (QPushButton* button : {tree.markAllButton, tree.prevButton, tree.nextButton})
+        button->setEnabled(matches != 0);
+    tree.unmarkAllButton->setEnabled(false);
+}
+
+void Controller::findNext()
+{
+    if (std::optional<size_t> shown = treeFind_->findNext())
+        showMatch(*shown);
+}
+
+void Controller::findPrev()
+{
+    if (std::optional<size_t> shown = treeFind_->findPrev())
+        showMatch(*shown);
+}
+
+void Controller::showMatch(size_t index)
+{
+    NewDir* node = treeFind_->findArray()[index];
+    if (!window_ || !node->viewHelper)
+        return;
+    QTreeView& outline = *window_->treeScreen()->outlineViewData;
+    std::vector<NewDir*> above;
+    for (NewDir* folder = node == dirRootTemp ? nullptr : node->pndirPointer; folder; folder = folder->pndirPointer) {
+        above.push_back(folder);
+        if (folder == dirRootTemp)
+            break;
+    }
+    for (auto folder = above.rbegin(); folder != above.rend(); ++folder)
+        outline.expand(outlineModel_->indexOf((*folder)->viewHelper));
+    QModelIndex row = outlineModel_->indexOf(node->viewHelper);
+    outline.selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    outline.scrollTo(row);
+    window_->treeScreen()->findTextFieldSelectedIndex->setText(
+        QString::fromStdString(treeFind_->highlightedText(index)));
+}
+
+void Controller::markAllFound()
+{
+    markAllFound(true);
+}
+
+void Controller::unmarkAllFound()
+{
+    markAllFound(false);
+}
+
+void Controller::markAllFound(bool value)
+{
+    const std::vector<NewDir*>& matches = treeFind_->findArray();
+    if (matches.empty() || !marksMayChange())
+        return;
+    for (NewDir* node : matches)
+        CheckController(node, value ? 1 : 0).run();
+    // One report for all of them: each reported row costs the view a search of the rows it
+    // lays out, and a find may have matched a million. The view reads the marks as it paints.
+    if (NewDir* shown = shownRoot(); shown && shown->viewHelper)
+        marksChanged(shown->viewHelper);
+    if (window_) {
+        window_->treeScreen()->markAllButton->setEnabled(!value);
+        window_->treeScreen()->unmarkAllButton->setEnabled(value);
+    }
+    countMarkedDataAndFiles();
+}
+
 // STAND-INS
 
 void Controller::openScanInfoFile(const std::string&) {}
@@ -710,48 +1236,27 @@ void Controller::save(std::function<void()> whenDone)
         whenDone();
 }
 
-// Shows the tree's items, expanded at its root, with the marks counted; the sheets, texts
-// and alerts around it are still to come.
-void Controller::showTree()
+void Controller::dropLoadedCatalogue()
 {
-    elapsed_->stop();
-    if (selectedVolume && selectedVolume->dirRoot && dirRootTemp) {
-        generateViewHelperFor(dirRootTemp, nullptr);
-        reloadOutlineData();
-        if (window_)
-            window_->treeScreen()->outlineViewData->expand(outlineModel_->indexOf(dirRootHelper.get()));
-        countMarkedDataAndFiles();
-    }
-    if (window_)
-        window_->showScreen(Screens::Tree);
+    sigCatalogue_->dropLoadedCatalogue();
 }
 
-// STAND-IN: the tree's life cycle frees the Volume and its tree behind a sheet; until then
-// the outline lets go of the tree, then its items and the Volume with its tree go.
-void Controller::freeTree(bool)
+void Controller::findFileTypes()
 {
-    dirRootTemp = nullptr;
-    reloadOutlineData();
-    dirRootHelper.reset();
-    selectedVolume.reset();
+    if (catalogueFind_)
+        catalogueFind_->findFileTypes(sigCatalogue_->editor().sigRootArray());
 }
 
-// STAND-IN: empties the catalogue and its outline once the catalogue is loaded.
-void Controller::dropLoadedCatalogue() {}
-void Controller::find() {}
-void Controller::findFileTypes() {}
-void Controller::stepperFTClicked() {}
+void Controller::stepperFTClicked()
+{
+    if (catalogueFind_)
+        catalogueFind_->stepperFTClicked();
+}
 
 void Controller::preview()
 {
     if (preview_)
         preview_->preview();
-}
-
-void Controller::stopPreviewReaders()
-{
-    if (preview_)
-        preview_->stopAndJoinReaders();
 }
 
 
@@ -976,12 +1481,7 @@ void Controller::gotoHome(QObject* sender)
     if (!window_)
         return;
     if (sender && sender == window_->treeScreen()->buttonGoToHomeFromTreeTab) {
-        int answer = alerts().runModal("Important Tip",
-            "You can save on scanning time when you want to use the software again by saving current recovery "
-            "session file.\nClick \"Cancel\" to return and click on \"Save Recovery Session\" button to save the "
-            "recovery session file, or click \"OK\" to leave this option and proceed.",
-            {"Cancel", "OK"});
-        if (answer != 1)
+        if (!askImportantTip())
             return;
         if (window_->previewWindow()->isVisible())
             previewClose();
@@ -1219,6 +1719,81 @@ void Controller::resetAllImages()
         home->setIcon(pictures.home2_Normal);
 }
 
+// The signature catalogue
+
+SigCatalogueEditor& Controller::sigCatalogueEditor() const
+{
+    return sigCatalogue_->editor();
+}
+
+void Controller::loadSigData()
+{
+    sigCatalogue_->loadSigData(scanMode);
+}
+
+void Controller::reloadSigData()
+{
+    sigCatalogue_->reloadSigData(scanMode);
+}
+
+void Controller::countSig()
+{
+    sigCatalogue_->countSig();
+}
+
+void Controller::selectAllSig()
+{
+    sigCatalogue_->selectAllSig();
+}
+
+void Controller::deselectAllSig()
+{
+    sigCatalogue_->deselectAllSig();
+}
+
+void Controller::addNewSig()
+{
+    sigCatalogue_->addNewSig();
+}
+
+void Controller::addNewSigOKClicked()
+{
+    std::string message = sigCatalogue_->addNewSigOKClicked();
+    if (!message.empty())
+        alerts().runModal(NewSigForm::kAlertTitle, message, {NewSigForm::kAlertButton});
+}
+
+void Controller::addNewSigCancelled()
+{
+    sigCatalogue_->addNewSigCancelled();
+}
+
+void Controller::removeFileType()
+{
+    sigCatalogue_->removeFileType();
+}
+
+// STAND-IN: the find fields' texts and the raw-search box are the scan set-up's.
+void Controller::prepareForSignatureSearch()
+{
+    sigCatalogue_->setUpForScreen(scanMode);
+    if (isMode(scanMode))
+        selectTabViewItemWithIdentifier(Screens::Signatures);
+}
+
+// STAND-IN: goes on as Next does.
+void Controller::skipButtonSigTabClicked()
+{
+    sigCatalogue_->dropLoadedCatalogue();
+    sigSelNextClicked();
+}
+
+// STAND-IN: the scan set-up chooses the search from here.
+void Controller::sigSelNextClicked()
+{
+    sigCatalogue_->editor().rebuildSigSelArray();
+}
+
 void Controller::connectNavigation()
 {
     MainWindow& w = *window_;
@@ -1252,6 +1827,15 @@ void Controller::connectNavigation()
         {w.ptScanListScreen()->buttonPTScanListNext, &Controller::ptScanListNextClicked},
         {w.treeScanModeScreen()->buttonTreeScanModeBack, &Controller::treeScanModeBackClicked},
         {w.signaturesScreen()->backButtonSigTab, &Controller::sigSelBackToVolumesClicked},
+        {w.signaturesScreen()->skipButtonSigTab, &Controller::skipButtonSigTabClicked},
+        {w.signaturesScreen()->nextButtonSigTab, &Controller::sigSelNextClicked},
+        {w.signaturesScreen()->buttonSigSelectAll, &Controller::selectAllSig},
+        {w.signaturesScreen()->buttonSigDeselectAll, &Controller::deselectAllSig},
+        {w.signaturesScreen()->buttonSigAddFileType, &Controller::addNewSig},
+        {w.signaturesScreen()->buttonRemoveFileType, &Controller::removeFileType},
+        {w.signaturesScreen()->buttonSigLoadFileTypes, &Controller::reloadSigData},
+        {w.newSigWindow()->buttonNewSigOK, &Controller::addNewSigOKClicked},
+        {w.newSigWindow()->buttonNewSigCancel, &Controller::addNewSigCancelled},
     };
     for (const auto& [button, action] : actions)
         onClick(button, [this, action] { (this->*action)(); });
@@ -1264,4 +1848,28 @@ void Controller::connectNavigation()
              w.ptScanListScreen()->tableViewScanPTList})
         QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, context,
             [this, table] { tableViewSelectionDidChange(table); });
+    QTreeView* signatures = w.signaturesScreen()->outlineViewSig;
+    QObject::connect(signatures->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+        [this, signatures] { outlineViewSelectionDidChange(signatures); });
+}
+
+void Controller::connectTreeScreen()
+{
+    MainWindow& w = *window_;
+    TreeScreen& tree = *w.treeScreen();
+    const std::pair<QAbstractButton*, void (Controller::*)()> actions[] = {
+        {tree.buttonTreeFileTypesToggle, &Controller::toggleTreeFileTypes},
+        {tree.buttonTreeShowDeleted, &Controller::toggleTreeDeleted},
+        {tree.buttonTreeBackToPartitions, &Controller::treeBackButtonClicked},
+        {tree.markAllButton, &Controller::markAllFound},
+        {tree.unmarkAllButton, &Controller::unmarkAllFound},
+        {tree.nextButton, &Controller::findNext},
+        {tree.prevButton, &Controller::findPrev},
+        {w.progressScreen()->buttonStopProgressTab, &Controller::stopTreeThread},
+        {w.ptScanProgressScreen()->buttonStopPTScanProgTab, &Controller::stopTreeThread},
+        {w.alertWindowForAbort()->buttonAbortTreeThread, &Controller::abortTreeThread},
+        {w.alertWindowForAbort()->buttonDontAbortTreeThread, &Controller::dontAbortTreeThread},
+    };
+    for (const auto& [button, action] : actions)
+        QObject::connect(button, &QAbstractButton::clicked, connections_.get(), [this, action] { (this->*action)(); });
 }

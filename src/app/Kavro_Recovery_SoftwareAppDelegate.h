@@ -5,19 +5,24 @@
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
 #include "RequestFiles.h"
+#include "SigCatalogueStore.h"
 #include "TreeOutlineOwner.h"
+#include "TreeReaders.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <QPointer>
 #include <QRect>
 #include <QSize>
 
 class AlertPresenter;
+class QAbstractButton;
 class DMedia;
 class DriveTables;
 class MediaRegistry;
@@ -34,9 +39,15 @@ class QMessageBox;
 class QObject;
 class QStackedWidget;
 class QTableView;
+class QTreeView;
 class QWidget;
 class RequestFileWatcher;
+class SigCatalogueEditor;
+class SigCatalogueScreen;
+class SigCatalogueFind;
 class TickClock;
+class TreeArrangements;
+class TreeFind;
 class TreeOutlineModel;
 class Volume;
 struct ButtonCommand;
@@ -64,6 +75,11 @@ public:
         // while a drive-list loading runs (drivesLoading).
         const MediaRegistry* mediaRegistry = nullptr;
         const MountTable* mountTable = nullptr;
+        // How the resources folder is opened to write a catalogue file: as a TrustedFolder
+        // owned by the effective user when null.
+        SigCatalogueStore::Opener catalogueOpener;
+        // The system beep when null.
+        std::function<void()> beep;
         static Environment forThisProcess(int usingWhichPart);
     };
 
@@ -210,6 +226,60 @@ public:
     // dirRootHelper, and an outline that showed the old ones shows the placeholder meanwhile
     // (so that call is for the main thread).
     void generateViewHelperFor(NewDir* dir, NewDir* parent);
+    // The item of the data tree's root, which owns the items of the whole data tree.
+    NewDirViewHelper* dirRootHelper() const;
+    // The views of the tree on screen: its items, the file-types tree and the arrangements.
+    // A worker that reads the items keeps this for as long as it reads.
+    std::shared_ptr<const TreeArrangements> treeViews() const { return arrangements_; }
+    NewDir* dirRootFileTypes() const;
+    NewDir* dirRootDeleted() const;
+    NewDir* dirRootFileTypesDeleted() const;
+
+    // The tree's life on screen. showTree: a scan's tree in the data view with all its
+    // children, its totals and the scan-completed alert. showTreeModified: the shown root
+    // again after a change of arrangement or a session load.
+    void showTree();
+    void showTreeModified();
+    // The two arrangement buttons: the outline shows the placeholder while a worker, behind
+    // the preparing-tree sheet, rearranges the tree (runSheetForPreparingTree); the clicked
+    // button's title then names the way back.
+    void toggleTreeFileTypes();
+    void toggleTreeDeleted();
+    // Before a session is written: the data tree back to all its children, with its parents,
+    // totals and marks as they were; the outline must not show the tree meanwhile. Only for
+    // the button that shows deleted files (sender).
+    void returnTree(QObject* sender);
+    // The tree screen's Back: asks "Important Tip", then frees the tree on the way back to the
+    // list the volume came from.
+    void treeBackButtonClicked();
+    // Takes the tree off the screen and frees it on a worker behind the returning-tree sheet
+    // (freeTreeThread), after every reader of it has ended; with goBackToDriveList the drive
+    // list is loaded again and shown. The selected Volume is released when the tree is gone.
+    virtual void freeTree(bool goBackToDriveList);
+    void releaseSelectedVolume();
+    // A worker of the tree's life (a change of arrangement, a freeing) has not ended yet.
+    bool treeWorkRunning() const { return treeWorks_ > 0; }
+    // A worker that reads the shown tree (saving, preview) registers here, on the main thread
+    // before it starts; the registration is inactive when no tree is shown. The tree is
+    // rearranged or freed only once every registration has ended: stop (which must not
+    // block) is called and stopRequested() holds when the reader is to end.
+    TreeReaders::Reader enterTreeReader(std::function<void()> stop = {});
+    TreeReaders& treeReaders() { return treeReaders_; }
+    // The stop buttons of the scan screens ask on the abort sheet; its buttons stop the scan
+    // (the Volume's and the lost-volume search's stop requests) or go on.
+    void stopTreeThread();
+    void abortTreeThread();
+    void dontAbortTreeThread();
+
+    // The find in the tree on screen and the steps through its matches (see TreeFind).
+    TreeFind& treeFind() const { return *treeFind_; }
+    // The find in the signature catalogue; null without a window.
+    SigCatalogueFind* catalogueFind() const { return catalogueFind_.get(); }
+    void findThreadComplete();
+    void findNext();
+    void findPrev();
+    void markAllFound();
+    void unmarkAllFound();
     // A click in the "Mark" column: refused with "Process Running" while a save or a session
     // runs; else the marks change, the rows concerned are redrawn, the Save button follows
     // the root's mark and the marked totals are counted again.
@@ -225,19 +295,39 @@ public:
     // The preview window's work (preview:, previewClose: and what lies between); null before
     // setWindow.
     FilePreview* filePreview() const { return preview_.get(); }
-    // For a worker about to free the shown tree: stops the preview's reader and returns once
-    // it has ended. Never on the main thread.
-    void stopPreviewReaders();
+    // A change of selection in either outline: the tree's (above) or the catalogue's, whose
+    // remove button follows its selected row.
+    void outlineViewSelectionDidChange(QTreeView* outlineView);
+
+    // The signature catalogue of the "Signatures" screen (see SigCatalogueScreen): its files
+    // in the resources folder, by the goal of scanMode.
+    SigCatalogueScreen& sigCatalogue() const { return *sigCatalogue_; }
+    SigCatalogueEditor& sigCatalogueEditor() const;
+    void loadSigData();
+    void reloadSigData();
+    void countSig();
+    void selectAllSig();
+    void deselectAllSig();
+    void addNewSig();
+    // An entry the checks refuse is shown in the alert "!Error" with its message and "OK";
+    // the sheet stays open.
+    void addNewSigOKClicked();
+    void addNewSigCancelled();
+    void removeFileType();
+    // STAND-INS for the scan set-up of the "Signatures" screen: entering it (the catalogue's
+    // own set-up, then the screen), Skip (the catalogue emptied, then as Next) and Next (the
+    // marked types collected).
+    virtual void prepareForSignatureSearch();
+    virtual void skipButtonSigTabClicked();
+    virtual void sigSelNextClicked();
 
     // STAND-INS for what later work fills in: opening a session file, resuming from the
     // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
-    // was given up), showing the tree, freeing the Volume and its tree, dropping the loaded
-    // signature catalogue.
+    // was given up).
     virtual void openScanInfoFile(const std::string& path);
     virtual void openScanInfoAutoRecoveryAndScanThread();
     virtual void save(std::function<void()> whenDone);
-    virtual void showTree();
-    virtual void freeTree(bool reloadDrivesList);
+    // Empties the loaded signature catalogue; its outline shows the placeholder.
     virtual void dropLoadedCatalogue();
     // The end of the lost-volume search: its found volumes, completed from the disk's record.
     virtual void showPTScanList();
@@ -270,7 +360,6 @@ public:
     ArrayRef partitionListDictArray;
     ArrayRef partitionScanListDictArray;
     ArrayRef volumeScanFoundArray;
-    ArrayRef findArray;
     bool zeroTableViewDrivesList = true;
     std::string model = "-";
     std::string serial = "-";
@@ -279,19 +368,17 @@ public:
     int treeScanMode = -1;
     int isPTListOrPTScanListChosen = -1;
     int displayDrvOrVolOrBoth = -1;
+    // How the raw search is to run, set by the scan set-up (3: none after a file-system scan).
+    int rawSearchMode = -1;
     DictRef selectedDrvOrVolDict;
     int osVersion = 3;
     std::atomic<bool> scanInfoOrSavingNotProcessing{true};
-    int numFindAttempts = 0;
     std::string mainScanStatus;
     double scanStartDate = 0; // seconds of the clock
     std::shared_ptr<Volume> selectedVolume;
     std::shared_ptr<DMedia> selectedDrive;
+    // The root of the arrangement on screen; null while a change or a freeing is under way.
     NewDir* dirRootTemp = nullptr;
-    NewDir* dirRootFileTypes = nullptr;
-    NewDir* dirRootDeleted = nullptr;
-    NewDir* dirRootFileTypesDeleted = nullptr;
-    std::unique_ptr<NewDirViewHelper> dirRootHelper; // the items of the data tree
     std::unique_ptr<NewDirViewHelper> emptyDirHelper; // "Loading...", for the controller's life
     uint64_t markedData = 0;
     uint32_t markedFiles = 0;
@@ -325,6 +412,30 @@ private:
     void showPartitionList();
     void centreMainWindow();
     void connectNavigation();
+    void connectTreeScreen();
+    // "Important Tip" before the tree is left; true on "OK".
+    bool askImportantTip();
+    // The tree outline lets go of the tree and the views start afresh for a new one.
+    void startTreeViewsAfresh();
+    // The root the outline shows, or null while it shows the placeholder.
+    NewDir* shownRoot() const;
+    // The arrangement buttons' titles and pictures.
+    void showArrangementTitle(QAbstractButton* button, std::string_view title);
+    // runSheetForPreparingTree: the main thread's share before and after the worker.
+    void runSheetForPreparingTree(bool fileTypesToggle);
+    void preparedTree(const std::shared_ptr<TreeArrangements>& views, const std::shared_ptr<Volume>& volume,
+        NewDir* shown, bool flipFileTypes, bool flipDeleted);
+    // The worker's share of freeTree: once no reader is left, the trees and their items go.
+    static void freeTreeThread(TreeReaders readers, std::shared_ptr<TreeArrangements> views, NewDir* dataRoot);
+    // freeTreeThread: the main thread's share after the worker.
+    void freedTree(const std::shared_ptr<Volume>& volume, bool goBack, const std::shared_ptr<DriveList>& built);
+    // Marking is refused with "Process Running" while a save or a session runs.
+    bool marksMayChange();
+    // After marks changed below and above item: its rows, the Save button, the totals.
+    void marksChanged(NewDirViewHelper* item);
+    void markAllFound(bool value);
+    // Unfolds the folders of the match at index, selects its row alone and scrolls to it.
+    void showMatch(size_t index);
     // Shows the elapsed-time text in field, on the main thread, while this controller lives.
     std::function<void(const std::string&)> showElapsedIn(QWidget* field);
 
@@ -341,10 +452,16 @@ private:
     std::unique_ptr<DriveTables> tables_;
     int drivesLoadings_ = 0; // main thread
     std::unique_ptr<NewDir, void (*)(NewDir*)> emptyDir_;
+    std::shared_ptr<TreeArrangements> arrangements_;
+    TreeReaders treeReaders_;
+    std::unique_ptr<TreeFind> treeFind_;
+    int treeWorks_ = 0; // main thread
+    std::unique_ptr<SigCatalogueFind> catalogueFind_;
     std::unique_ptr<TreeOutlineModel> outlineModel_;
     std::unique_ptr<OutlineCell> outlineCell_;
     std::unique_ptr<OutlineImageCell> outlineImageCell_;
     std::unique_ptr<FilePreview> preview_;
+    std::unique_ptr<SigCatalogueScreen> sigCatalogue_;
 
     mutable std::mutex driveListMutex_;
     ArrayRef driveDictArray_ = Array::make();

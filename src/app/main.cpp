@@ -1,6 +1,8 @@
 #include "AppGlobals.h"
+#include "AppPaths.h"
 #include "ArchivableClasses.h"
 #include "Artwork.h"
+#include "CarvingRawSearch.h"
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
@@ -27,6 +29,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));
     QApplication::setWindowIcon(Artwork::applicationIcon());
+
+    // The carving loops the scan threads call, appending to the snapshot pair beside the program.
+    const AppPaths paths = AppPaths::current();
+    RawSearch::install(std::make_shared<CarvingRawSearch>(
+        CarvingRawSearch::SnapshotFiles{paths.snapshotDataFile(), paths.snapshotInfoFile()}));
 
     // Detached workers reach the dispatcher and the controller until the process ends, so
     // neither is ever destroyed.

@@ -59,8 +59,12 @@ void OutlineCell::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     painter->restore();
 }
 
+QSize OutlineCell::sizeFor(const QSize& textSize)
+{
+    return {textSize.width() + FileIcons::kIconSize + 30, std::max(textSize.height(), FileIcons::kIconSize + 4)};
+}
+
 QSize OutlineCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    return {size.width() + FileIcons::kIconSize + 30, std::max(size.height(), FileIcons::kIconSize + 4)};
+    return sizeFor(QStyledItemDelegate::sizeHint(option, index));
 }

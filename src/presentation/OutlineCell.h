@@ -24,6 +24,8 @@ public:
     // height + 5 (single precision) high, centred at 0.7 of R's height.
     static QRectF iconRect(const QRectF& frame, const QSizeF& iconSize);
     static QRectF textRect(const QRectF& frame, qreal iconWidth, qreal textHeight);
+    // A cell as large as its text (textSize) with the icon and the insets beside it.
+    static QSize sizeFor(const QSize& textSize);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

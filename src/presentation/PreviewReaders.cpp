@@ -2,29 +2,32 @@
 
 #include "StartThread.h"
 
-PreviewReaders::PreviewReaders(Post toMainThread) : post_(std::move(toMainThread)) {}
+PreviewReaders::PreviewReaders(Post toMainThread, Register registerReader)
+    : post_(std::move(toMainThread)), register_(std::move(registerReader))
+{
+}
 
 PreviewReaders::~PreviewReaders()
 {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    if (shared_->job)
-        shared_->job->stop = true;
-    shared_->waiting = nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (job_)
+        job_->stop = true;
+    waiting_ = nullptr;
 }
 
 bool PreviewReaders::request(std::function<void()> beginPreview)
 {
     {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        if (shared_->front) {
-            if (shared_->waiting)
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (front_) {
+            if (waiting_)
                 return false;
-            if (shared_->job)
-                shared_->job->stop = true;
-            shared_->waiting = std::move(beginPreview);
+            if (job_)
+                job_->stop = true;
+            waiting_ = std::move(beginPreview);
             return true;
         }
-        shared_->front = true;
+        front_ = true;
     }
     begin(std::move(beginPreview));
     return true;
@@ -42,26 +45,25 @@ void PreviewReaders::run(Work work)
 {
     auto job = std::make_shared<Job>();
     {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        shared_->job = job;
-        ++shared_->working;
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = job;
         // A preview asked for while this one began takes over at once.
-        if (shared_->waiting)
+        if (waiting_)
             job->stop = true;
     }
     ranInBegin_ = true;
+    std::shared_ptr<void> registration = register_ ? register_([job] { job->stop = true; }) : nullptr;
     std::weak_ptr<PreviewReaders*> self = self_;
-    StartThread([shared = shared_, job, work = std::move(work), post = post_, self]() mutable {
+    StartThread([job, work = std::move(work), registration = std::move(registration), post = post_, self]() mutable {
         std::function<void()> show = work(job->stop);
-        // What the work held (the volume among it) goes here, before anyone is told it ended.
+        // What the work held (the volume among it) goes here, and then its registration,
+        // before the main thread hears of the end.
         work = nullptr;
+        registration.reset();
         post([self, job, show = std::move(show)] {
             if (auto readers = self.lock())
                 (*readers)->ended(job, show);
         });
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        --shared->working;
-        shared->workEnded.notify_all();
     });
 }
 
@@ -71,12 +73,12 @@ void PreviewReaders::ended(const std::shared_ptr<Job>& job, const std::function<
         show();
     std::function<void()> next;
     {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        if (shared_->job == job)
-            shared_->job = nullptr;
-        next = std::move(shared_->waiting);
-        shared_->waiting = nullptr;
-        shared_->front = static_cast<bool>(next);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (job_ == job)
+            job_ = nullptr;
+        next = std::move(waiting_);
+        waiting_ = nullptr;
+        front_ = static_cast<bool>(next);
     }
     if (next)
         begin(std::move(next));
@@ -84,29 +86,20 @@ void PreviewReaders::ended(const std::shared_ptr<Job>& job, const std::function<
 
 void PreviewReaders::stop()
 {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    if (shared_->job)
-        shared_->job->stop = true;
-    shared_->waiting = nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (job_)
+        job_->stop = true;
+    waiting_ = nullptr;
 }
 
 bool PreviewReaders::stopRequested() const
 {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    return shared_->job && shared_->job->stop;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return job_ && job_->stop;
 }
 
 int PreviewReaders::numPreviewAttempts() const
 {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    return int(shared_->front) + int(static_cast<bool>(shared_->waiting));
-}
-
-void PreviewReaders::stopAndJoin()
-{
-    std::unique_lock<std::mutex> lock(shared_->mutex);
-    if (shared_->job)
-        shared_->job->stop = true;
-    shared_->waiting = nullptr;
-    shared_->workEnded.wait(lock, [&] { return shared_->working == 0; });
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int(front_) + int(static_cast<bool>(waiting_));
 }

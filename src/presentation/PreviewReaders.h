@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,7 +11,9 @@
 // since the waiting one will show what is selected when it begins. Nobody waits for anybody
 // on the main thread: a reader hands what it read to the main thread (posted, not waited for),
 // and the next preview begins there. The reader polls its stop request between reads and
-// touches nothing but what its work holds.
+// touches nothing but what its work holds. Each reader is also registered, for as long as its
+// work runs, with whoever must wait for it (the tree's owner, before it changes or frees the
+// tree), and is stopped when that one asks.
 class PreviewReaders {
 public:
     // Runs fn on the main thread later, never inline.
@@ -20,8 +21,11 @@ public:
     // A reader's work, on its own thread: it polls stop and gives what the main thread then
     // shows, unless the reader was asked to stop meanwhile.
     using Work = std::function<std::function<void()>(const std::atomic<bool>& stop)>;
+    // Registers a reader about to start, on the main thread: stop (any thread, never blocks)
+    // stops it; what is given back is held until the reader's work has returned.
+    using Register = std::function<std::shared_ptr<void>(std::function<void()> stop)>;
 
-    explicit PreviewReaders(Post toMainThread);
+    explicit PreviewReaders(Post toMainThread, Register registerReader = {});
     // Asks a running reader to stop and does not wait: the reader's thread keeps what it
     // uses, and what it hands over is dropped.
     ~PreviewReaders();
@@ -41,32 +45,22 @@ public:
     // Previews under way, 0 to 2 (numPreviewAttempts). Any thread.
     int numPreviewAttempts() const;
 
-    // Any thread but the main thread (the tree's freeing waits here before it frees the
-    // nodes previewed): asks the running reader to stop, drops a waiting preview, and returns
-    // once no reader's work runs. A reader ends after the read in hand; only a device-gone
-    // alert it is showing holds it until the alert is answered.
-    void stopAndJoin();
-
 private:
     struct Job {
         std::atomic<bool> stop{false};
-    };
-    // What the readers' threads share with this object; it outlives both.
-    struct Shared {
-        mutable std::mutex mutex;
-        std::condition_variable workEnded;
-        std::shared_ptr<Job> job; // the running reader's, until its end is handled
-        int working = 0;          // works not yet returned
-        bool front = false;       // a preview is under way in front (beginning or reading)
-        std::function<void()> waiting;
     };
 
     void begin(std::function<void()> begin);
     void ended(const std::shared_ptr<Job>& job, const std::function<void()>& show);
 
     Post post_;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    bool ranInBegin_ = false; // main thread
+    Register register_;
+    // Changed on the main thread; the lock is for the getters of other threads.
+    mutable std::mutex mutex_;
+    std::shared_ptr<Job> job_; // the running reader's, until its end is handled
+    bool front_ = false;       // a preview is under way in front (beginning or reading)
+    std::function<void()> waiting_;
+    bool ranInBegin_ = false;
     // Lets posted ends reach this object only while it lives.
     std::shared_ptr<PreviewReaders*> self_ = std::make_shared<PreviewReaders*>(this);
 };

@@ -1,6 +1,7 @@
 #include "VolumeSearchTableModel.h"
 
 #include "Dict.h"
+#include "PlatformColours.h"
 
 #include <QBrush>
 
@@ -20,9 +21,7 @@ QString VolumeSearchTableModel::columnIdentifier(int column)
 
 QColor VolumeSearchTableModel::rowColour()
 {
-    // Orange (1, 0.5, 0) blended with white at the fraction 0.5.
-    auto blend = [](float component) { return component + (1.0f - component) * 0.5f; };
-    return QColor::fromRgbF(blend(1.0f), blend(0.5f), blend(0.0f));
+    return PlatformColours::blendedWithWhite(PlatformColours::Named::Orange, 0.5f);
 }
 
 int VolumeSearchTableModel::rowCount(const QModelIndex& parent) const

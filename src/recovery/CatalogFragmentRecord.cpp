@@ -26,6 +26,20 @@ bool dated(const T& record, uint32_t id)
 Verdict CatalogFragmentRecord::read(const BTNodeView& node, uint16_t index, const CatalogLeafRecord::Bounds& bounds,
     CatalogLeafRecord& out)
 {
+    return read(node, index, bounds, false, out);
+}
+
+Verdict CatalogFragmentRecord::readJournalCopy(const BTNodeView& node, uint16_t index,
+    const CatalogLeafRecord::Bounds& bounds, CatalogLeafRecord& out)
+{
+    CatalogLeafRecord::Bounds unbounded = bounds;
+    unbounded.volumeBytes = UINT64_MAX;
+    return read(node, index, unbounded, true, out);
+}
+
+Verdict CatalogFragmentRecord::read(const BTNodeView& node, uint16_t index, const CatalogLeafRecord::Bounds& bounds,
+    bool journal, CatalogLeafRecord& out)
+{
     std::optional<uint16_t> count = node.recordCount();
     if (!count || index >= *count || node.size() < kDescriptorBytes + 2 * (size_t(*count) + 1))
         return Verdict::End;
@@ -40,12 +54,14 @@ Verdict CatalogFragmentRecord::read(const BTNodeView& node, uint16_t index, cons
     std::span<const uint8_t> bytes = node.recordBytes(index);
     const size_t keyLength = readBE16(bytes.data());
     if (keyLength < kMinimumKeyLength || keyLength > kMaximumKeyLength)
-        return Verdict::Next;
+        return journal ? Verdict::End : Verdict::Next;
     if (r + 2 + keyLength > limit || readBE32(bytes.data() + 2) == 0)
         return Verdict::End;
     const size_t nameLength = readBE16(bytes.data() + 6);
-    if (nameLength == 0 || nameLength > 255)
+    if (nameLength == 0)
         return Verdict::Next;
+    if (nameLength > 255)
+        return journal ? Verdict::End : Verdict::Next;
     // The name must lie inside the key.
     std::optional<HFSPlusCatalogKey_> key = node.catalogKey(index);
     if (!key)
@@ -75,7 +91,12 @@ Verdict CatalogFragmentRecord::read(const BTNodeView& node, uint16_t index, cons
     if (r + keyLength + 2 + sizeof(HFSPlusCatalogFile_) > limit)
         return Verdict::End;
     std::optional<HFSPlusCatalogFile_> file = node.catalogFile(index);
-    if (!file || !dated(*file, file->fileID))
+    if (!file)
+        return Verdict::End;
+    // A journal copy's file without a date is passed over; one without an identifier ends it.
+    if (journal && file->fileID && !dated(*file, file->fileID))
+        return Verdict::Next;
+    if (!dated(*file, file->fileID))
         return Verdict::End;
     if (!CatalogLeafRecord::forkSizesFit(*file, bounds))
         return Verdict::Next;

@@ -4,47 +4,10 @@
 #include "BTreeTableClass.h"
 #include "BTreeTableClassOrph.h"
 #include "BTreeTableClassUInt32.h"
-#include "CatalogNodes.h"
-#include "ForkExtents.h"
 #include "NewDirStore.h"
 #include "ScanProgress.h"
 #include "ScanTreeNodes.h"
 #include "Volume.h"
-
-#include <optional>
-
-namespace {
-
-using Mode = CatalogLeafRecord::Mode;
-
-// The entries of the two node lists, each taken once, in order: the index's list first,
-// then, for good, the list of every leaf of the file.
-class LeafLists {
-public:
-    explicit LeafLists(const Volume& v) : index_(v.leafNodePointerArray), total_(v.leafNodePointerTotalArray) {}
-
-    bool fromTotalList() const { return fromTotal_; }
-    std::optional<uint32_t> next()
-    {
-        if (!fromTotal_) {
-            if (index_ && nextIndex_ < index_->count())
-                return index_->objectAtIndex(nextIndex_++).number().unsignedIntValue();
-            fromTotal_ = true;
-        }
-        if (total_ && nextTotal_ < total_->count())
-            return total_->objectAtIndex(nextTotal_++).number().unsignedIntValue();
-        return std::nullopt;
-    }
-
-private:
-    ArrayRef index_;
-    ArrayRef total_;
-    size_t nextIndex_ = 0;
-    size_t nextTotal_ = 0;
-    bool fromTotal_ = false;
-};
-
-} // namespace
 
 HfsNormalScan::HfsNormalScan(Volume& volume) : v_(volume), bounds_(CatalogLeafRecord::boundsOf(volume)) {}
 
@@ -63,48 +26,9 @@ bool HfsNormalScan::readFilesAndFolders()
         {"BarMaxValue", Value::unsignedInteger(v_.leafRecords)}});
     ScanProgress::send({{"TimeRemaining", ""}});
     estimate_.restart(2 * uint64_t(v_.leafRecords));
-    recordsSeen_ = recordsBeforeNode_ = 0;
     if (!v_.btree)
         v_.btree = std::make_shared<BTreeTableClass>();
-    if (!v_.btreeForUsedCatNodeSector)
-        v_.btreeForUsedCatNodeSector = std::make_shared<BTreeTableClassUInt32>();
-    BTreeTableClassUInt32& used = *v_.btreeForUsedCatNodeSector;
-
-    LeafLists lists(v_);
-    std::vector<uint8_t> buffer;
-    std::optional<uint32_t> current;
-    if (v_.firstLeafNode != 0 && v_.catNodeSize > 0)
-        current = v_.firstLeafNode;
-    while (current && *current != 0 && !v_.stopTreeThread) {
-        const bool total = lists.fromTotalList();
-        const uint64_t sector = v_.catNodeToSector(*current);
-        const bool read = CatalogNodes::readNodeAtSector(v_, sector, buffer) == HfsReadResult::Ok;
-        BTNodeView node(buffer);
-        const BTNodeDescriptor_ desc = node.descriptor();
-        // Unread, not a leaf, or more records than fit: no link of it is trusted.
-        if (!read || !CatalogNodes::verifyLeafNodeDesc(desc) || !node.recordCount()) {
-            current = lists.next();
-            continue;
-        }
-        // A leaf read before is passed over, and so is where its link leads: that was read
-        // with it, or the lists hold it. A chain that loops thus ends in the lists.
-        if (used.retrieveKeyField(sector)) {
-            current = lists.next();
-            continue;
-        }
-        used.insert(ItemTypeUInt32(sector));
-        recordsBeforeNode_ = recordsSeen_;
-        recordsSeen_ += desc.numRecords;
-        processLeaf(node, total ? Mode::Total : Mode::Chain);
-        if (total)
-            current = lists.next();
-        else if (desc.fLink != 0)
-            current = desc.fLink;
-        else if (recordsSeen_ >= 2 * uint64_t(v_.leafRecords))
-            break;
-        else
-            current = lists.next();
-    }
+    walk_.run([this](const BTNodeView& node, CatalogLeafRecord::Mode mode) { processLeaf(node, mode); });
 
     DictRef end = Dict::make({{"Progress Status", "default"}, {"BarDoubleValue", Value::unsignedInteger(v_.leafRecords)}});
     ScanProgress::putCounters(*end, v_);
@@ -127,7 +51,8 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
         if (item->dir() && item->dir()->fileType == kNewDirFolder)
             parent = item->dir();
 
-    NewDirStore::OwnedTree made = record.isFolder ? makeFolder(record, parent) : makeFile(record, parent);
+    NewDirStore::OwnedTree made =
+        record.isFolder ? makeFolder(record, parent) : ScanTreeNodes::newCatalogFile(v_, record, parent);
     if (!made)
         return;
     if (parent) {
@@ -140,7 +65,7 @@ void HfsNormalScan::takeRecord(const CatalogLeafRecord& record)
             ++v_.fileCount;
             v_.dataSize += record.file.dataFork.logicalSize;
             if (node->dataExtList && node->dataExtList->startBlock != 0 && v_.btreeFirstFileBlock)
-                v_.btreeFirstFileBlock->insert(ItemTypeUInt32(node->dataExtList->startBlock));
+                v_.btreeFirstFileBlock->insert(ItemTypeUInt32(uint32_t(node->dataExtList->startBlock)));
             NewDirStore::addChild(node, parent);
         }
         ++v_.entryCount;
@@ -173,35 +98,6 @@ NewDirStore::OwnedTree HfsNormalScan::makeFolder(const CatalogLeafRecord& record
     return node;
 }
 
-NewDirStore::OwnedTree HfsNormalScan::makeFile(const CatalogLeafRecord& record, NewDir* parent)
-{
-    const HFSPlusCatalogFile_& f = record.file;
-    if (f.fileID > v_.maxFileID)
-        v_.maxFileID = f.fileID;
-    // The record's extents, then the overflow tree's once all eight are used; together they
-    // must make the fork's block count.
-    const std::span<const HFSPlusExtentDescriptor_> listed = ForkExtents::beforeZeroStart(f.dataFork.extents);
-    const uint32_t totalBlocks = f.dataFork.totalBlocks;
-    uint64_t blocks = 0;
-    for (const HFSPlusExtentDescriptor_& d : listed)
-        blocks += d.blockCount;
-    ExtentsOverflowLookup::Result more;
-    if (listed.size() == 8 && blocks < totalBlocks) {
-        more = v_.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks);
-        blocks += ForkExtents::blocksIn(more.extents);
-    }
-    if (blocks != totalBlocks)
-        return nullptr;
-
-    NewDirStore::OwnedTree node = ScanTreeNodes::newEntry(v_, record);
-    node->pndirPointer = parent;
-    for (const HFSPlusExtentDescriptor_& d : listed)
-        NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());
-    for (const Extent& e : more.extents)
-        NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node.get());
-    return node;
-}
-
 bool HfsNormalScan::keepOrphan(NewDirStore::OwnedTree node)
 {
     if (!v_.btreeOrph)
@@ -217,10 +113,11 @@ bool HfsNormalScan::keepOrphan(NewDirStore::OwnedTree node)
 
 void HfsNormalScan::nodeMadeProgress()
 {
-    if (recordsBeforeNode_ == 0)
+    const uint64_t recordsBeforeNode = walk_.recordsBeforeNode();
+    if (recordsBeforeNode == 0)
         return;
-    ScanProgress::handOver(v_, [this](Dict& d) {
-        d.setObject(estimate_.text(recordsBeforeNode_), "TimeRemaining");
+    ScanProgress::handOver(v_, [&](Dict& d) {
+        d.setObject(estimate_.text(recordsBeforeNode), "TimeRemaining");
         d.setObject("default", "Progress Status");
         ScanProgress::putCounters(d, v_);
         d.setObject(Value::unsignedInteger(v_.entryCount), "BarDoubleValue");

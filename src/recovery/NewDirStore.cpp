@@ -187,7 +187,7 @@ void NewDirStore::swapChildrenArrayOfDir(NewDir* dir)
     std::swap(dir->childrenDirectArray, dir->deletedChildrenDirectArray);
 }
 
-void NewDirStore::addDataExtStartBlock(uint32_t startBlock, uint32_t blockCount, NewDir* dir)
+void NewDirStore::addDataExtStartBlock(uint64_t startBlock, uint32_t blockCount, NewDir* dir)
 {
     auto* extent = new ExtP{startBlock, blockCount, nullptr};
     ExtP** link = &dir->dataExtList;

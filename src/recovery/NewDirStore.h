@@ -53,7 +53,7 @@ public:
 
     // Extents: a new extent at the end of dataExtList; a fragment (taken over) at the end of
     // dataExtCompList; an extent (taken over) at the end of a fragment's extList.
-    static void addDataExtStartBlock(uint32_t startBlock, uint32_t blockCount, NewDir* dir);
+    static void addDataExtStartBlock(uint64_t startBlock, uint32_t blockCount, NewDir* dir);
     static void addDataExtComp(ExtCompP* fragment, NewDir* dir);
     static void addDataExtCompEXTP(ExtP* extent, ExtCompP* fragment);
 

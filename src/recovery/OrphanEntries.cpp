@@ -82,10 +82,7 @@ void OrphanEntries::runPass(Pass pass, bool increment, bool showVolNameOnly)
     uint32_t& handled = pass == Pass::Orphans ? v_.orphEntryCount : v_.orphAdvScanEntryCount;
     handled = 0;
     total_ = pass == Pass::Orphans ? v_.orphEntriesTotal : v_.orphAdvScanEntriesTotal;
-    ScanProgress::send({{"Progress Status", kProcessing}, {"Progress Type", Value::integer(1)},
-        {"BarDoubleValue", Value::integer(0)}});
-    ScanProgress::send({{"Progress Status", kProcessing}, {"BarMaxValue", Value::unsignedInteger(total_)},
-        {"BarMinValue", Value::integer(0)}});
+    ScanProgress::startBar(kProcessing, total_);
     if (pass != Pass::AdvScanRun2)
         findOrMakeLostFiles();
     v_.startDate = ScanProgress::now();
@@ -194,27 +191,32 @@ void OrphanEntries::processThisOrphanEntryAdvScanRun2(ItemTypeOrph& item)
         if (increment_)
             countPlaced(n);
     } else if (n->fileType == kNewDirFolder) {
-        NewDir* lostFolders = findOrMakeLostFolders();
-        NewDir* w = ScanTreeNodes::newFolder(v_, n->parentID, lostFolders->fileID, u"");
-        w->btree = nullptr;
-        w->btreeAdvScan = v_.btreeAdvScan.get();
-        w->pndirPointer = lostFolders;
-        std::u16string name = Utf16::fromUtf8(format("LostFolder%d", n->parentID));
-        NewDirStore::setFileName(std::u16string_view(namesOf(lostFolders).suggestedName(name)), w);
-        NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(lostFolders)), w);
-        NewDirStore::addChildAdvScan(w, lostFolders);
-        added(w, lostFolders);
-        ScanTreeNodes::addToTotalsFrom(lostFolders, w);
-        NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(w)), n);
-        hang(n, w, true);
-        // Nothing else goes into a new LostFolder: its index would only hold memory.
-        names_.erase(w);
+        hangInLostFolder(n, true);
         if (increment_) {
             v_.folderCount += 2;
             v_.entryCount += 2;
         }
     }
     entryProgress(v_.orphAdvScanEntryCount);
+}
+
+void OrphanEntries::hangInLostFolder(NewDir* folder, bool advScanList)
+{
+    NewDir* lostFolders = findOrMakeLostFolders();
+    NewDir* w = ScanTreeNodes::newFolder(v_, folder->parentID, lostFolders->fileID, u"");
+    w->btree = nullptr;
+    w->btreeAdvScan = v_.btreeAdvScan.get();
+    w->pndirPointer = lostFolders;
+    std::u16string name = Utf16::fromUtf8(format("LostFolder%d", folder->parentID));
+    NewDirStore::setFileName(std::u16string_view(namesOf(lostFolders).suggestedName(name)), w);
+    NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(lostFolders)), w);
+    NewDirStore::addChildAdvScan(w, lostFolders);
+    added(w, lostFolders);
+    ScanTreeNodes::addToTotalsFrom(lostFolders, w);
+    NewDirStore::setPathName(std::u16string_view(ScanTreeNodes::pathBelow(w)), folder);
+    hang(folder, w, advScanList);
+    // Nothing else goes into a new LostFolder: its index would only hold memory.
+    names_.erase(w);
 }
 
 void OrphanEntries::hang(NewDir* entry, NewDir* parent, bool advScanList)
@@ -331,12 +333,20 @@ void OrphanEntries::settle(BTreeTableClassOrph& index, bool advScanRun2)
             tops.push_back(top);
     });
 
+    // The deleted-file scan keeps every folder it found in the tree, with what lies below it.
+    const bool toLostFolders = !advScanRun2 && v_.orphanFoldersToLostFolders;
     std::vector<NewDir*> pulled;
     for (NewDir* top : tops) {
-        takeFilesOut(top, pulled);
-        if (top == v_.dirUnplacedOrphans.get())
+        if (top == v_.dirUnplacedOrphans.get()) {
+            takeFilesOut(top, pulled);
             continue;
-        keepOutOfTree(top);
+        }
+        if (toLostFolders)
+            hangInLostFolder(top, false);
+        else {
+            takeFilesOut(top, pulled);
+            keepOutOfTree(top);
+        }
         if (auto it = itemOf.find(top); it != itemOf.end())
             markHandled(*it->second);
     }

@@ -21,7 +21,9 @@ struct NewDir;
 // of the folders above it, it counts as having no parent. Parents are folders only. When a
 // pass ends, no file is left outside the tree: a file whose folders do not lead up to Root
 // goes to "Lost Files". Folders that no pass placed stay out of the tree; their nodes are
-// kept by the Volume (dirUnplacedOrphans) until it is destroyed.
+// kept by the Volume (dirUnplacedOrphans) until it is destroyed. After the deleted-file
+// scan's journal search (orphanFoldersToLostFolders) the orphan pass instead hangs each such
+// folder, with what lies below it, in a "LostFolder%d" of "Lost Folders", as run 2 does.
 class OrphanEntries {
 public:
     explicit OrphanEntries(Volume& volume) : v_(volume) {}
@@ -50,6 +52,8 @@ private:
     // The folder an entry may hang under: the index's node is a folder and the entry is not
     // among the folders above it (itself included).
     NewDir* parentFolderFor(NewDir* entry, NewDir* candidate) const;
+    // A new "LostFolder%d" of the folder's missing parent in "Lost Folders", and the folder in it.
+    void hangInLostFolder(NewDir* folder, bool advScanList);
     // Unique name, parent pointer, the parent's list, and the totals above.
     void hang(NewDir* entry, NewDir* parent, bool advScanList);
     // The names under a folder the pass places into, read from its children on first use.

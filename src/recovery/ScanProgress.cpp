@@ -30,6 +30,23 @@ void ScanProgress::invalidateTimer()
     ControllerServices::perform([](ControllerServices& c) { c.invalidateTimer(); }, true);
 }
 
+void ScanProgress::startBar(const std::string& status, uint64_t max)
+{
+    send({{"Progress Status", status}, {"Progress Type", Value::integer(1)}, {"BarDoubleValue", Value::integer(0)}});
+    send({{"Progress Status", status}, {"BarMaxValue", Value::unsignedInteger(max)},
+        {"BarMinValue", Value::integer(0)}});
+}
+
+void ScanProgress::offerBar(DMedia& volume, std::string_view status, uint64_t value,
+    const RemainingTimeEstimate& estimate, uint64_t done)
+{
+    handOver(volume, [&](Dict& d) {
+        d.setObject(std::string(status), "Progress Status");
+        d.setObject(Value::unsignedInteger(value), "BarDoubleValue");
+        d.setObject(estimate.text(done), "TimeRemaining");
+    });
+}
+
 void ScanProgress::putCounters(Dict& record, const Volume& volume)
 {
     record.setObject(Value::unsignedInteger(volume.folderCount), "Folders");

@@ -2,10 +2,12 @@
 
 #include "DMedia.h"
 #include "Dict.h"
+#include "RemainingTimeEstimate.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class Volume;
@@ -25,6 +27,14 @@ public:
     // The controller's one-second tick, started and ended; each waits.
     static void setUpTimer();
     static void invalidateTimer();
+
+    // A bar from 0 to max with the status: the two waiting records a step begins with.
+    static void startBar(const std::string& status, uint64_t max);
+
+    // The bar at value with the status and the time the estimate gives after done steps, as
+    // the next hand-over (the time only worked out when it is taken).
+    static void offerBar(DMedia& volume, std::string_view status, uint64_t value, const RemainingTimeEstimate& estimate,
+        uint64_t done);
 
     // The four counters of the scan: "Folders", "Files", "Entries Found", "Data".
     static void putCounters(Dict& record, const Volume& volume);

@@ -41,6 +41,10 @@ public:
 
     void setPausePoll(std::chrono::milliseconds poll) { raw_.setPausePoll(poll); }
 
+    // The deleted-file scan of the HFS+ body, of a volume whose headers passed their checks
+    // (the tests and the benchmark run it alone).
+    void deletedFileScan();
+
     // Runs body with options on a detached worker that holds the Volume until it ends.
     static void detach(std::shared_ptr<Volume> volume, void (Volume::*body)(const ArrayRef&), ArrayRef options);
 
@@ -52,8 +56,6 @@ private:
     void copySignatures(const ScanOptions& options);
     // The raw part of the two volume bodies, when asked for, and the end of the tick after it.
     void volumeRawPart(const ScanOptions& options, RawScanPart::Area area);
-    // The deleted-file scan of a volume whose headers passed their checks.
-    void deletedFileScan();
     // The tree scan's HFS+ part; false when a normal scan gives up.
     bool treeScanOfHfs(bool advanced);
     // step with sleep prevention held around it.

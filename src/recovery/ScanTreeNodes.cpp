@@ -2,6 +2,7 @@
 
 #include "BTreeTableClass.h"
 #include "CatalogLeafRecord.h"
+#include "ForkExtents.h"
 #include "HFSPlusCatalogKey_.h"
 #include "NewDirStore.h"
 #include "Volume.h"
@@ -85,4 +86,33 @@ const NewDir* ScanTreeNodes::topOf(const NewDir* dir)
     while (dir->pndirPointer)
         dir = dir->pndirPointer;
     return dir;
+}
+
+NewDirStore::OwnedTree ScanTreeNodes::newCatalogFile(Volume& v, const CatalogLeafRecord& record, NewDir* parent)
+{
+    const HFSPlusCatalogFile_& f = record.file;
+    if (f.fileID > v.maxFileID)
+        v.maxFileID = f.fileID;
+    // The record's extents, then the overflow tree's once all eight are used; together they
+    // must make the fork's block count.
+    const std::span<const HFSPlusExtentDescriptor_> listed = ForkExtents::beforeZeroStart(f.dataFork.extents);
+    const uint32_t totalBlocks = f.dataFork.totalBlocks;
+    uint64_t blocks = 0;
+    for (const HFSPlusExtentDescriptor_& d : listed)
+        blocks += d.blockCount;
+    ExtentsOverflowLookup::Result more;
+    if (listed.size() == 8 && blocks < totalBlocks) {
+        more = v.extentsForID(f.fileID, 0, uint32_t(blocks), totalBlocks);
+        blocks += ForkExtents::blocksIn(more.extents);
+    }
+    if (blocks != totalBlocks)
+        return nullptr;
+
+    NewDirStore::OwnedTree node = newEntry(v, record);
+    node->pndirPointer = parent;
+    for (const HFSPlusExtentDescriptor_& d : listed)
+        NewDirStore::addDataExtStartBlock(d.startBlock, d.blockCount, node.get());
+    for (const Extent& e : more.extents)
+        NewDirStore::addDataExtStartBlock(e.startBlock, e.blockCount, node.get());
+    return node;
 }

@@ -32,4 +32,10 @@ public:
     static bool isWithin(const NewDir* folder, const NewDir* entry);
     // The topmost folder above dir (dir itself when it has no parent).
     static const NewDir* topOf(const NewDir* dir);
+
+    // A live catalog file as the walks take it: a file node (not linked) with the record's
+    // identifiers, dates, name, data size and data extents, the extents-overflow tree's once
+    // all eight are used. Null (nothing made) when the extents do not add up to the fork's
+    // block count; maxFileID is raised either way.
+    static NewDirStore::OwnedTree newCatalogFile(Volume& volume, const CatalogLeafRecord& record, NewDir* parent);
 };

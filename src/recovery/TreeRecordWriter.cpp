@@ -2,6 +2,7 @@
 
 #include "ByteWriters.h"
 #include "Format.h"
+#include "NewDirStore.h"
 #include "SystemLog.h"
 #include "Utf16.h"
 
@@ -85,14 +86,28 @@ std::vector<uint8_t> TreeRecordWriter::recordOf(const NewDir* dir)
     for (const ExtP* e = dir->dataExtList; e && n < header.dataExtCount; e = e->next, ++n) {
         size_t at = out.size();
         out.resize(at + 8);
-        putBE32(out.data() + at, e->startBlock);
+        putBE32(out.data() + at, uint32_t(e->startBlock));
         putBE32(out.data() + at + 4, e->blockCount);
     }
     return out;
 }
 
+bool TreeRecordWriter::fitsRecord(const NewDir* dir)
+{
+    uint32_t n = 0;
+    for (const ExtP* e = dir->dataExtList; e && n < dir->dataExtCount; e = e->next, ++n)
+        if (e->startBlock > UINT32_MAX)
+            return false;
+    return true;
+}
+
 bool TreeRecordWriter::writeDir(const NewDir* dir, int fd)
 {
+    if (!fitsRecord(dir)) {
+        SystemLog::log(format("Left \"%@\" out of a tree record: its extents lie past 2^32 blocks",
+            Utf16::toUtf8(NewDirStore::fileNameView(dir))));
+        return false;
+    }
     std::vector<uint8_t> record = recordOf(dir);
     int error = 0;
     if (writeAll(fd, record.data(), record.size(), error))

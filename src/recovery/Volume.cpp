@@ -12,15 +12,20 @@
 #include "ControllerServices.h"
 #include "DeviceReadSession.h"
 #include "DeviceReads.h"
-#include "Format.h"
+#include "ExtentFragmentJoin.h"
 #include "FatDirectoryWalk.h"
 #include "FatFileSystemRecovery.h"
 #include "FatTable.h"
+#include "Format.h"
 #include "FreeSpaceMaps.h"
 #include "HfsHeaderChecks.h"
 #include "HfsNormalScan.h"
+#include "JournalCatalogSearch.h"
+#include "JournalExtentSearch.h"
+#include "JournalPlace.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LiveFileIndex.h"
 #include "NewDirViewStore.h"
 #include "OrphanEntries.h"
 #include "PreventSleep.h"
@@ -91,7 +96,12 @@ uint32_t validSectorSize(int64_t bytes)
 
 Volume::Volume() = default;
 
-Volume::~Volume() = default;
+Volume::~Volume()
+{
+    // The live-file index's nodes are in no tree; a scan that ended before freeing them
+    // leaves them here.
+    freeBtreeNormalScanNDIRs();
+}
 
 void Volume::takeSectorSize(const Dict& record)
 {
@@ -198,6 +208,7 @@ void Volume::initCommon()
     btreeOrph = std::make_shared<BTreeTableClassOrph>();
     btreeOrphAdvScanEntries = std::make_shared<BTreeTableClassOrph>();
     orphEntryCount = orphEntriesTotal = orphAdvScanEntryCount = orphAdvScanEntriesTotal = 0;
+    orphanFoldersToLostFolders = false;
     progressHandOver().reset();
     bCancelScanning = false;
 }
@@ -522,6 +533,46 @@ bool Volume::readFilesAndFolders()
 {
     DeviceReadSession session(cPath);
     return HfsNormalScan(*this).readFilesAndFolders();
+}
+
+void Volume::startMakingTreeDeletedFileScan()
+{
+    LiveFileIndex(*this).startMakingTreeDeletedFileScan();
+}
+
+bool Volume::makeTreeDeletedFileScan()
+{
+    return LiveFileIndex(*this).makeTreeDeletedFileScan();
+}
+
+bool Volume::readFilesAndFoldersDeletedFileScan()
+{
+    return LiveFileIndex(*this).readFilesAndFoldersDeletedFileScan();
+}
+
+void Volume::getJournalSizeAndStart()
+{
+    JournalPlace::getJournalSizeAndStart(*this);
+}
+
+void Volume::searchCatFragsForDeletedFiles()
+{
+    JournalCatalogSearch(*this).searchCatFragsForDeletedFiles();
+}
+
+void Volume::processCatFragForDeletedFiles(uint64_t sector, const std::optional<std::string>& timeRemaining)
+{
+    JournalCatalogSearch(*this).processCatFragForDeletedFiles(sector, timeRemaining);
+}
+
+void Volume::searchJournalForExtraExtents()
+{
+    JournalExtentSearch(*this).searchJournalForExtraExtents();
+}
+
+void Volume::rearrangeExtsFound(NewDir* dir)
+{
+    ExtentFragmentJoin(*this).rearrangeExtsFound(dir);
 }
 
 void Volume::processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly)

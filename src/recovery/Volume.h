@@ -79,7 +79,7 @@ public:
 
     // Node store operations that need the Volume: frees every node that btreeNormalScan
     // holds (the deleted-file scan's nodes of files the catalog still lists, which are in no
-    // folder), walking its index nodes from the root.
+    // folder), walking its index nodes from the root. The destructor frees what is left.
     void freeBtreeNormalScanNDIRs();
     void enumerateBTreeNormalScanForFreeingStartNode(NodeType* node);
     static void convertBigUniCharArrayToHost(char16_t* buffer, int count);
@@ -120,6 +120,20 @@ public:
     // The normal scan (HfsNormalScan), reading the volume through one DeviceReadSession.
     bool makeTree();
     bool readFilesAndFolders();
+    // The deleted-file scan: the live-file index (LiveFileIndex), the journal's place
+    // (JournalPlace), its search for deleted entries (JournalCatalogSearch) and for their
+    // further extents (JournalExtentSearch, ExtentFragmentJoin). convertHPlusExtentKey is
+    // DMedia's.
+    void startMakingTreeDeletedFileScan();
+    bool makeTreeDeletedFileScan();
+    bool readFilesAndFoldersDeletedFileScan();
+    void getJournalSizeAndStart();
+    void searchCatFragsForDeletedFiles();
+    void processCatFragForDeletedFiles(uint64_t sector, const std::optional<std::string>& timeRemaining);
+    void searchJournalForExtraExtents();
+    void rearrangeExtsFound(NewDir* dir);
+    // The end of every scan thread; no node's path needs mending, so it does nothing.
+    void fixPathNames(NewDir*) {}
     // The orphan passes (OrphanEntries).
     void processOrphanEntriesWithIncrement(bool increment, bool showVolNameOnly);
     void processOrphanAdvScanEntriesWithIncrement(bool increment, bool showVolNameOnly);
@@ -143,13 +157,6 @@ public:
     void get40BlocksUsedStatusFromBlock(uint32_t block, std::span<uint8_t, 40> boolArray);
     void get40BlocksUsedStatusOfFATFromBlock(uint32_t cluster, std::span<uint8_t, 40> boolArray);
     std::optional<uint32_t> getAllocationBlockForBlock(uint32_t block, uint32_t& returnedBitIndex) const;
-
-    // The HFS+ deleted-file scan with the journal's extra extents, on the scan thread.
-    void startMakingTreeDeletedFileScan();
-    void getJournalSizeAndStart();
-    void searchCatFragsForDeletedFiles();
-    void searchJournalForExtraExtents();
-    void rearrangeExtsFound(NewDir* dir);
 
     // The bodies of the scan threads (ScanThreads), with the raw search installed
     // (RawSearch::install); the controller runs one on a worker that holds the Volume
@@ -251,8 +258,11 @@ public:
     // Folders the orphan passes could not place, with what lies below them: out of the tree
     // (indexes may still name them), owned here and freed with the Volume.
     NewDirStore::OwnedTree dirUnplacedOrphans;
-    uint64_t journalStart = 0;
+    uint64_t journalStart = 0; // bytes from the volume's start
     uint64_t journalSize = 0;
+    // Set by the journal search: the orphan pass hangs folders it cannot place in "Lost
+    // Folders" instead of leaving them out of the tree.
+    bool orphanFoldersToLostFolders = false;
     uint32_t leafRecords = 0;
     int catTreeDepth = 0;
     std::vector<Extent> allocationExt;

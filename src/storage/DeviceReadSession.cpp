@@ -2,6 +2,8 @@
 
 #include "DeviceBackend.h"
 
+#include <cstring>
+
 namespace {
 // The innermost session of this thread; each links to the one made before it.
 thread_local DeviceReadSession* tInnermost = nullptr;
@@ -9,7 +11,7 @@ thread_local DeviceReadSession* tInnermost = nullptr;
 
 DeviceReadSession::DeviceReadSession(std::string path) : path_(std::move(path))
 {
-    if ((joined_ = serving(path_)))
+    if ((joined_ = innermostOf(path_)))
         return;
     handle_ = DeviceBackend::current().open(path_, openError_);
     if (handle_)
@@ -48,7 +50,12 @@ std::optional<DeviceIdentity> DeviceReadSession::identity() const
 
 const DeviceReadSession* DeviceReadSession::serving(const std::string& path)
 {
-    for (const DeviceReadSession* s = tInnermost; s; s = s->outer_)
+    return innermostOf(path);
+}
+
+DeviceReadSession* DeviceReadSession::innermostOf(const std::string& path)
+{
+    for (DeviceReadSession* s = tInnermost; s; s = s->outer_)
         if (s->path_ == path)
             return s;
     return nullptr;
@@ -58,10 +65,32 @@ DeviceReadOutcome DeviceReadSession::read(uint64_t offset, std::span<uint8_t> in
 {
     if (joined_)
         return joined_->read(offset, into);
+    if (!kept_.empty() && offset >= keptOffset_ && into.size() <= kept_.size()
+        && offset - keptOffset_ <= kept_.size() - into.size()) {
+        std::memcpy(into.data(), kept_.data() + (offset - keptOffset_), into.size());
+        return {.opened = true, .ok = true, .error = 0, .bytesRead = into.size()};
+    }
     if (!handle_) {
         DeviceReadOutcome failed;
         failed.error = openError_;
         return failed;
     }
+    return handle_->read(offset, into);
+}
+
+void DeviceReadSession::serveFrom(uint64_t offset, std::span<const uint8_t> bytes)
+{
+    if (joined_)
+        return joined_->serveFrom(offset, bytes);
+    keptOffset_ = offset;
+    kept_ = bytes;
+}
+
+DeviceReadOutcome DeviceReadSession::readAhead(uint64_t offset, std::span<uint8_t> into) const
+{
+    if (joined_)
+        return joined_->readAhead(offset, into);
+    if (!handle_)
+        return {.opened = false, .ok = false, .error = openError_, .bytesRead = 0};
     return handle_->read(offset, into);
 }

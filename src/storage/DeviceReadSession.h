@@ -38,12 +38,27 @@ public:
     // Reads into.size() bytes at offset of the held device, fewer only at its end.
     DeviceReadOutcome read(uint64_t offset, std::span<uint8_t> into) const;
 
+    // Bytes of the device at offset that the thread has just read through this session and
+    // keeps in memory (a raw search's chunk): until the next call, a read that lies wholly
+    // inside them is copied from there, so a validator walking a file the chunk holds does
+    // not read it again. The caller keeps the bytes alive and unchanged; an empty span ends
+    // it. Reads that reach outside them go to the device as before.
+    void serveFrom(uint64_t offset, std::span<const uint8_t> bytes);
+    // A read of the held device alone, for a helper of the session's thread that reads ahead
+    // while the thread works: no kept bytes, none of DeviceReads' rules. Any thread, while the
+    // session lives; a failure is for the session's thread to read again by the rules.
+    DeviceReadOutcome readAhead(uint64_t offset, std::span<uint8_t> into) const;
+
 private:
+    static DeviceReadSession* innermostOf(const std::string& path);
+
     std::string path_;
     std::unique_ptr<DeviceHandle> handle_;
     int openError_ = 0;
+    uint64_t keptOffset_ = 0;
+    std::span<const uint8_t> kept_;
     // The thread's session of the same path that this one joined.
-    const DeviceReadSession* joined_ = nullptr;
+    DeviceReadSession* joined_ = nullptr;
     // The session the thread held before this one.
     DeviceReadSession* outer_ = nullptr;
 };

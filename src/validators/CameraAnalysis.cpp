@@ -58,13 +58,9 @@ bool CameraAnalysis::analyse(FileHeader header, uint64_t sector)
     make_.clear();
     model_.clear();
     TiffFamily::set(context_, profile_.clearedFirst, false);
-    context_.bLittleEndianFile = false;
-    context_.bBigEndianFile = false;
-    auto littleEndian = TiffReader::littleEndian(header);
+    auto littleEndian = context_.takeByteOrder(header);
     if (!littleEndian)
         return false;
-    context_.bLittleEndianFile = *littleEndian;
-    context_.bBigEndianFile = !*littleEndian;
     TiffFamily::set(context_, profile_.clearedAtStart, false);
     if (ByteView(header).matches(6, "HEAPCCDR")) {
         context_.bCanonCrwFileFound = true;
@@ -89,12 +85,14 @@ bool CameraAnalysis::analyse(FileHeader header, uint64_t sector)
 
     if (TiffFamily::any(context_, profile_.answerBeforePlainTest))
         return true;
-    if (TiffReader::hasMagic(header) && !walk.rawMark) {
+    if (profile_.plainTiffTest && TiffReader::hasMagic(header) && !walk.rawMark) {
         TiffFamily::set(context_, profile_.plainTiffClears, false);
         context_.bTiffFileFound = true;
         context_.bRawTiffFileFound = walk.makeSeen;
         return profile_.plainTiffAnswer;
     }
+    if (!walk.rawMark)
+        TiffFamily::set(context_, profile_.clearedWithoutRawMark, false);
     return TiffFamily::any(context_, profile_.answer);
 }
 

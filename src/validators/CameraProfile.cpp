@@ -29,6 +29,38 @@ std::vector<Row> fullestMakerRows(Then canonThen)
     };
 }
 
+// A Make name that answers no at once, whatever the header.
+Row refused(std::string_view name)
+{
+    return {name, Cond::None, 0, false, Then::AnswerNo};
+}
+
+// The Make names of the CR2 and NEF forms: the fullest ones, with an OLYMPUS that sets no
+// raw mark; a CR2's Canon goes on in CR2 and answers no at once, setting nothing, in NEF.
+std::vector<Row> canonNikonMakerRows(bool cr2)
+{
+    auto rows = fullestMakerRows(Then::Continue);
+    rows.front() = cr2 ? Row{"Canon", Cond::TiffMagicAndCr, CanonCr2Found}
+                       : Row{"Canon", Cond::TiffMagicAndCr, 0, false, Then::AnswerNo};
+    for (auto& row : rows)
+        if (row.name == "OLYMPUS")
+            row.rawMark = false;
+    return rows;
+}
+
+// The forms of the members asked after TIFF (ORF, Panasonic, Leica, Hasselblad): the Make
+// alone, 7 characters up to 0x9600000, and no plain-TIFF test.
+CameraProfile lateMember(TiffFamilyMember member, std::vector<Row> makerRows)
+{
+    CameraProfile p;
+    p.member = member;
+    p.make = {true, kOffsetCap, 7, false, false};
+    p.makerRows = std::move(makerRows);
+    p.plainTiffTest = false;
+    p.answer = TiffFamily::foundFlag(member);
+    return p;
+}
+
 // The Kodak Model names; stops says whether a Kodak DC25, DC120, DC50 or P880 ends the
 // examination.
 std::vector<CameraProfile::ModelRow> kodakModelRows(bool stops)
@@ -169,6 +201,46 @@ CameraProfile CameraProfile::dcr()
     return finished(p);
 }
 
+CameraProfile CameraProfile::pef()
+{
+    return pentaxOrDng(TiffFamilyMember::Pef, true);
+}
+
+CameraProfile CameraProfile::dng()
+{
+    return pentaxOrDng(TiffFamilyMember::Dng, false);
+}
+
+// The CR2 and NEF forms read the Make alone, 7 characters of it, and give their lists of
+// what the DNG stop and the plain-TIFF test clear as they stand.
+CameraProfile CameraProfile::cr2()
+{
+    CameraProfile p;
+    p.member = TiffFamilyMember::Cr2;
+    p.clearedAtStart = CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound | TiffFound;
+    p.make = {true, kOffsetCap, 7, false, true};
+    p.makerRows = canonNikonMakerRows(true);
+    p.dngStopClears = CanonCr2Found | CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound
+        | ThreefrFound | TiffFound;
+    p.answerBeforePlainTest = CanonCr2Found;
+    p.plainTiffClears = CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound | ThreefrFound;
+    return p;
+}
+
+CameraProfile CameraProfile::nef()
+{
+    CameraProfile p;
+    p.member = TiffFamilyMember::Nef;
+    p.clearedAtStart = CanonCrwFound | LeicaFound | OlympusOrfFound | TiffFound | RawPanasonicFound;
+    p.make = {true, kOffsetCap, 7, false, true};
+    p.makerRows = canonNikonMakerRows(false);
+    p.dngStopClears =
+        CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound | ThreefrFound | TiffFound;
+    p.plainTiffClears = CanonCrwFound | LeicaFound | NikonNefFound | OlympusOrfFound | RawPanasonicFound | ThreefrFound;
+    p.answer = NikonNefFound;
+    return p;
+}
+
 CameraProfile CameraProfile::tiff()
 {
     CameraProfile p;
@@ -184,12 +256,49 @@ CameraProfile CameraProfile::tiff()
     return finished(p);
 }
 
-CameraProfile CameraProfile::pef()
+CameraProfile CameraProfile::orf()
 {
-    return pentaxOrDng(TiffFamilyMember::Pef, true);
+    CameraProfile p = lateMember(TiffFamilyMember::Orf,
+        {refused("Canon"), refused("NIKON"), {"LEICA", Cond::U00, LeicaFound, true},
+            {"PENTAX", Cond::None, 0, false, Then::PentaxRule}, {"OLYMPUS", Cond::ROorRS, OlympusOrfFound},
+            {"Panason", Cond::U00, RawPanasonicFound, true}, {"Hasselb", Cond::None, ThreefrFound}});
+    p.clearedAtStart = CanonCrwFound | LeicaFound | OlympusOrfFound;
+    // A PENTAX TIFF of one or two directories only loses the raw mark.
+    p.pentax.onTiff = 0;
+    p.dngStopClears = CanonCrwFound | LeicaFound | OlympusOrfFound | RawPanasonicFound | ThreefrFound;
+    p.clearedWithoutRawMark = LeicaFound | RawPanasonicFound | ThreefrFound;
+    return p;
 }
 
-CameraProfile CameraProfile::dng()
+CameraProfile CameraProfile::rawPanasonic()
 {
-    return pentaxOrDng(TiffFamilyMember::Dng, false);
+    CameraProfile p = lateMember(TiffFamilyMember::RawPanasonic,
+        {refused("Canon"), refused("NIKON"), {"LEICA", Cond::U00, LeicaFound, true}, refused("PENTAX"),
+            refused("OLYMPUS"), {"Panason", Cond::U00, RawPanasonicFound, true},
+            {"Hasselb", Cond::None, ThreefrFound}});
+    p.clearedAtStart = CanonCrwFound | RawPanasonicFound;
+    p.dngStopClears = CanonCrwFound | LeicaFound | RawPanasonicFound | ThreefrFound;
+    p.clearedWithoutRawMark = LeicaFound | RawPanasonicFound | ThreefrFound;
+    return p;
+}
+
+CameraProfile CameraProfile::leica()
+{
+    CameraProfile p = lateMember(TiffFamilyMember::Leica,
+        {refused("Canon"), refused("NIKON"), {"LEICA", Cond::U00, LeicaFound, true},
+            {"Hasselb", Cond::None, ThreefrFound}});
+    p.clearedAtStart = CanonCrwFound | LeicaFound;
+    p.dngStopClears = CanonCrwFound | LeicaFound | ThreefrFound;
+    p.clearedWithoutRawMark = LeicaFound | ThreefrFound;
+    return p;
+}
+
+CameraProfile CameraProfile::threefr()
+{
+    CameraProfile p = lateMember(TiffFamilyMember::Threefr,
+        {refused("Canon"), refused("NIKON"), refused("LEICA"), {"Hasselb", Cond::None, ThreefrFound}});
+    p.clearedAtStart = CanonCrwFound;
+    p.dngStopClears = CanonCrwFound | ThreefrFound;
+    p.clearedWithoutRawMark = ThreefrFound;
+    return p;
 }

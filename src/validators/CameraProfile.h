@@ -101,13 +101,23 @@ struct CameraProfile {
     bool plainTiffAnswer = false;
     // Otherwise the answer is whether one of these is set.
     TiffFlags answer = 0;
+    // Whether the plain-TIFF test is made at all.
+    bool plainTiffTest = true;
+    // Cleared after the entries when nothing marked the candidate RAW (before the answer).
+    TiffFlags clearedWithoutRawMark = 0;
 
     static CameraProfile arw();
     static CameraProfile sr2();
     static CameraProfile kdc();
     static CameraProfile k25();
     static CameraProfile dcr();
-    static CameraProfile tiff();
     static CameraProfile pef();
     static CameraProfile dng();
+    static CameraProfile cr2();
+    static CameraProfile nef();
+    static CameraProfile tiff();
+    static CameraProfile orf();
+    static CameraProfile rawPanasonic();
+    static CameraProfile leica();
+    static CameraProfile threefr();
 };

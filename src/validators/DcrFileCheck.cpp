@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kFirstLowest = 8;
 constexpr uint64_t kLengthCap = 0xC800000;
 constexpr uint32_t kOneSubCap = 0x9600000;
 constexpr uint32_t kArrayCap = 0x9600000;
@@ -37,18 +36,17 @@ uint64_t DcrFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
 {
     if (!context_.bLittleEndianFile && !context_.bBigEndianFile)
         return 0;
-    uint32_t first = TiffReader::firstDirectory(header, context_.bLittleEndianFile);
-    if (first < kFirstLowest || first > kLengthCap)
-        return 0;
     ReadWindow window(readDiskFromDcrFileCheck, mountPath, context_, sector);
     TiffReader tiff(window, context_.bLittleEndianFile);
-    auto count = tiff.entryCount(first);
-    if (!count || *count < 2 || *count > kMostEntries)
+    auto ifd0 = tiff.sizedFirstDirectory(header);
+    if (!ifd0)
         return 0;
+    uint32_t first = ifd0->offset;
+    uint16_t count = ifd0->count;
     uint64_t end = 0;
     uint64_t extra = 0;
     uint64_t lastOffset = 0;
-    for (uint32_t i = 0; i < *count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         auto e = tiff.entry(first, i);
         if (!e)
             return 0;

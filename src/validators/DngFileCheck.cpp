@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kFirstLowest = 8;
 constexpr uint64_t kLengthCap = 0xC800000;
 constexpr uint32_t kOffsetCap = 0x9600000;
 constexpr uint16_t kMostEntries = 100;
@@ -73,15 +72,14 @@ uint64_t DngFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
 {
     if (!context_.bLittleEndianFile && !context_.bBigEndianFile)
         return 0;
-    uint32_t first = TiffReader::firstDirectory(header, context_.bLittleEndianFile);
-    if (first < kFirstLowest || first > kLengthCap)
-        return 0;
     ReadWindow window(readDiskFromDngFileCheck, mountPath, context_, sector);
     TiffReader tiff(window, context_.bLittleEndianFile);
-    auto count = tiff.entryCount(first);
-    if (!count || *count < 2 || *count > kMostEntries)
+    auto ifd0 = tiff.sizedFirstDirectory(header);
+    if (!ifd0)
         return 0;
-    Walk walk{sector, first, *count};
+    uint32_t first = ifd0->offset;
+    uint16_t count = ifd0->count;
+    Walk walk{sector, first, count};
     context_.u64RawJpgFileSize = 0;
     context_.u64RawJpgFileSectorNumber = 0;
 

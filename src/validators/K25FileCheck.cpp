@@ -22,6 +22,5 @@ uint64_t K25FileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
         return 0;
     ReadWindow window(readDiskFromK25FileCheck, mountPath, context_, sector);
     TiffReader tiff(window, context_.bLittleEndianFile);
-    return KodakLength::fileSize(
-        tiff, TiffReader::firstDirectory(header, context_.bLittleEndianFile), KodakLength::Rules::k25());
+    return KodakLength::fileSize(tiff, header, KodakLength::Rules::k25());
 }

@@ -22,6 +22,5 @@ uint64_t KdcFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
         return 0;
     ReadWindow window(readDiskFromKdcFileCheck, mountPath, context_, sector);
     TiffReader tiff(window, context_.bLittleEndianFile);
-    return KodakLength::fileSize(
-        tiff, TiffReader::firstDirectory(header, context_.bLittleEndianFile), KodakLength::Rules::kdc());
+    return KodakLength::fileSize(tiff, header, KodakLength::Rules::kdc());
 }

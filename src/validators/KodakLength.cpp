@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kFirstLowest = 8;
 constexpr uint64_t kLengthCap = 0xC800000;
 constexpr uint32_t kArrayCap = 0x9600000;
 constexpr uint16_t kMostEntries = 100;
@@ -34,15 +33,15 @@ KodakLength::Rules KodakLength::Rules::k25()
     return {kArrayCap, std::nullopt, UINT32_MAX, 0};
 }
 
-uint64_t KodakLength::fileSize(TiffReader& tiff, uint32_t first, const Rules& rules)
+uint64_t KodakLength::fileSize(TiffReader& tiff, FileHeader header, const Rules& rules)
 {
-    if (first < kFirstLowest || first > kLengthCap)
+    auto ifd0 = tiff.sizedFirstDirectory(header);
+    if (!ifd0)
         return 0;
-    auto count = tiff.entryCount(first);
-    if (!count || *count < 2 || *count > kMostEntries)
-        return 0;
+    uint32_t first = ifd0->offset;
+    uint16_t count = ifd0->count;
     uint64_t end = 0;
-    uint64_t fallback = first + 12 * uint64_t(*count) + 8;
+    uint64_t fallback = first + 12 * uint64_t(count) + 8;
     uint64_t lastOffset = 0;
     auto endAt = [&](uint32_t byteCount) {
         end = byteCount + lastOffset;
@@ -50,7 +49,7 @@ uint64_t KodakLength::fileSize(TiffReader& tiff, uint32_t first, const Rules& ru
             end = fallback;
     };
     bool fullResolution = false;
-    for (uint32_t i = 0; i < *count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         auto e = tiff.entry(first, i);
         if (!e)
             return 0;

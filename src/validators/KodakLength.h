@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileCheck.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -23,7 +25,7 @@ public:
         static Rules k25();
     };
 
-    // The length of the file whose IFD0 lies at first, 0 to reject. The stop request is not
+    // The length of the file whose header is header, 0 to reject. The stop request is not
     // looked at.
-    static uint64_t fileSize(TiffReader& tiff, uint32_t first, const Rules& rules);
+    static uint64_t fileSize(TiffReader& tiff, FileHeader header, const Rules& rules);
 };

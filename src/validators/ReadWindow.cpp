@@ -178,3 +178,11 @@ std::optional<uint64_t> ReadWindow::windowSector() const
         return std::nullopt;
     return sector_ + *windowStart_ / context_.u32BytesInSectorForScanClasses;
 }
+
+uint64_t ReadWindow::endOfReadAt(uint64_t offset) const
+{
+    uint64_t at = startByte_ + offset;
+    uint32_t bytesPerSector = std::max<uint32_t>(context_.u32BytesInSectorForScanClasses, 1);
+    uint64_t start = placement_ == Placement::Aligned ? at / kBytes * kBytes : at / bytesPerSector * bytesPerSector;
+    return start + kBytes - startByte_;
+}

@@ -68,6 +68,9 @@ public:
     int reads() const { return reads_; }
     // The device sector at which the window in memory starts; nullopt before a read.
     std::optional<uint64_t> windowSector() const;
+    // The file offset just past the window that a read at offset places: how far a walk
+    // takes bytes from that one read.
+    uint64_t endOfReadAt(uint64_t offset) const;
 
 private:
     // Makes [offset, offset + count) present; the position of offset in the buffer.

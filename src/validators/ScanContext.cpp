@@ -1,5 +1,7 @@
 #include "ScanContext.h"
 
+#include "TiffReader.h"
+
 #include <algorithm>
 
 void ScanContext::clearAfterCandidate()
@@ -27,6 +29,14 @@ void ScanContext::clearAfterCandidate()
     bCanonCrwFileFound = false;
     bRawTiffFileFound = false;
     bCanonRawTiff = false;
+}
+
+std::optional<bool> ScanContext::takeByteOrder(FileHeader header)
+{
+    auto littleEndian = TiffReader::littleEndian(header);
+    bLittleEndianFile = littleEndian.value_or(false);
+    bBigEndianFile = littleEndian && !*littleEndian;
+    return littleEndian;
 }
 
 void ScanContext::placeRawJpg(uint64_t sector, uint64_t offset)

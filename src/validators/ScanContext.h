@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FileCheck.h"
+
 #include <cstdint>
+#include <optional>
 
 // What the validators of one carving run share with the carving loop and with each other.
 // The carving thread owns it and makes it before the validators; only that thread touches
@@ -22,6 +25,9 @@ struct ScanContext {
     // Points the RAW-JPG report at byte offset of the file that starts at sector (the flag
     // and the size are the caller's).
     void placeRawJpg(uint64_t sector, uint64_t offset);
+    // Sets the byte order that header bytes 0-1 name ("II", "MM") and clears the other;
+    // neither: both cleared and nullopt. The value is whether the file is little-endian.
+    std::optional<bool> takeByteOrder(FileHeader header);
 
     uint32_t u32BytesInSectorForScanClasses;
 

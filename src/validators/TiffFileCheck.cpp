@@ -2,6 +2,7 @@
 
 #include "CancelScanning.h"
 #include "JpegWalk.h"
+#include "PlainTiffSum.h"
 #include "ReadWindow.h"
 #include "ScanContext.h"
 #include "TiffChain.h"
@@ -12,32 +13,16 @@
 
 namespace {
 
-constexpr uint64_t kOffsetCap = 0x9600000;
 constexpr uint64_t kSumCap = 0xC800000;
-constexpr uint64_t kLeastSum = 100;
 constexpr uint64_t kSlack = 512;
 constexpr int kMostDirectories = 25;
 constexpr uint16_t kMostEntries = 100;
 constexpr uint16_t kFewestEntries = 5;
 
-// The value sizes of the sums: the standard's for types 1 to 12, none for type 0, and
-// `above` for a type the standard does not name.
-uint32_t sumSize(uint16_t type, uint32_t above)
-{
-    if (type == 0)
-        return 0;
-    return type > 12 ? above : TiffReader::typeSize(type);
-}
-
 bool isStripOrTileTag(uint16_t tag)
 {
     return tag == TiffTag::StripOffsets || tag == TiffTag::StripByteCounts || tag == TiffTag::TileOffsets
         || tag == TiffTag::TileByteCounts;
-}
-
-uint64_t entryAt(uint64_t directory, uint32_t index)
-{
-    return directory + 2 + 12 * uint64_t(index);
 }
 
 } // namespace
@@ -64,72 +49,11 @@ uint64_t TiffFileCheck::fileSizeCalculation(FileHeader header, uint64_t sector)
     if (!count || *count < kFewestEntries || *count > kMostEntries)
         return 0;
     if (!context_.bRawTiffFileFound)
-        return plainTiffSum(tiff, first);
+        return PlainTiffSum::sum(tiff, first, PlainTiffSum::Rules::tiff());
     uint64_t base = kSlack;
     if (context_.bCanonRawTiff)
         base += canonTiffJpgFileSize(header, sector);
     return cameraTiffSum(tiff, first, base);
-}
-
-// Docs: docs/formats/tiff.md, "Plain-TIFF sum".
-uint64_t TiffFileCheck::plainTiffSum(TiffReader& tiff, uint32_t firstDirectory)
-{
-    auto finished = [](uint64_t total) { return total >= kLeastSum && total <= kSumCap ? total + kSlack : 0; };
-    uint64_t total = 8;
-    uint64_t directory = firstDirectory;
-    TiffChain chain;
-    chain.enter(directory);
-    for (int index = 0;; ++index) {
-        if (bCancelScanning)
-            return finished(total);
-        if (index >= kMostDirectories)
-            return 0;
-        auto count = tiff.entryCount(directory);
-        if (!count || *count < 2 || *count > kMostEntries || directory < 8 || directory > kOffsetCap)
-            return 0;
-        total += 12 * uint64_t(*count) + 6;
-        uint64_t byteCounts = 0;
-        for (uint32_t i = 0; i < *count; ++i) {
-            if (i > 0 && bCancelScanning)
-                return total;
-            auto e = tiff.entry(directory, i);
-            if (!e)
-                return 0;
-            uint32_t size = sumSize(e->type, 8);
-            uint64_t dataSize = uint64_t(e->count) * size;
-            // The data is added after the values, and a total past the cap gives 0: a
-            // count that gets there gives 0 before its values are read one by one.
-            if (dataSize > 4 && total + dataSize > kOffsetCap)
-                return 0;
-            if ((e->tag == TiffTag::StripByteCounts || e->tag == TiffTag::TileByteCounts) && size > 0) {
-                if (dataSize > 4 && e->value > kOffsetCap)
-                    return 0;
-                uint64_t values = dataSize <= 4 ? entryAt(directory, i) + 8 : e->value;
-                for (uint32_t k = 0; k < e->count; ++k) {
-                    if (bCancelScanning)
-                        return total;
-                    auto value = tiff.value(values + uint64_t(k) * size, std::min(size, 4u));
-                    if (!value)
-                        return 0;
-                    byteCounts += *value;
-                }
-            }
-            if (dataSize > 4)
-                total += dataSize;
-        }
-        total += byteCounts;
-        auto next = tiff.nextDirectory(directory, *count);
-        if (!next)
-            return 0;
-        if (*next == 0 || !chain.enter(*next))
-            return finished(total);
-        if (*next > kOffsetCap)
-            return 0;
-        auto nextCount = tiff.entryCount(*next);
-        if (!nextCount || *nextCount > kMostEntries)
-            return 0;
-        directory = *next;
-    }
 }
 
 // Docs: docs/formats/tiff.md, "Camera-TIFF sum". The total only grows, so one past the cap
@@ -160,7 +84,7 @@ uint64_t TiffFileCheck::cameraTiffSum(TiffReader& tiff, uint32_t firstDirectory,
                 if (!e)
                     return 0;
                 if (e->value > directory)
-                    total += uint64_t(e->count) * sumSize(e->type, 0);
+                    total += uint64_t(e->count) * PlainTiffSum::sumSize(e->type, 0);
             }
             if (total > kSumCap)
                 return 0;
@@ -193,7 +117,7 @@ uint64_t TiffFileCheck::cameraTiffSum(TiffReader& tiff, uint32_t firstDirectory,
                 else
                     total += lastOffset + value;
             } else if (e->value > directory) {
-                total += uint64_t(e->count) * sumSize(e->type, 8);
+                total += uint64_t(e->count) * PlainTiffSum::sumSize(e->type, 8);
             }
             if (total > kSumCap)
                 return 0;
@@ -247,8 +171,8 @@ uint64_t TiffFileCheck::canonTiffJpgFileSize(uint32_t exifDirectory, uint64_t se
         if (!noteCount)
             return 0;
         // Only the entries that lie in the window read at the maker note are searched.
-        uint64_t windowEnd = note / bytesPerSector * bytesPerSector + ReadWindow::kBytes;
-        for (uint32_t k = 0; k < *noteCount && entryAt(note, k + 1) <= windowEnd; ++k) {
+        uint32_t inside = tiff.entriesInside(note, note + 2, *noteCount);
+        for (uint32_t k = 0; k < inside; ++k) {
             auto noteEntry = tiff.entry(note, k);
             if (!noteEntry)
                 return 0;

@@ -32,7 +32,6 @@ public:
     int pentaxRawTiffFile(FileHeader header, uint64_t sector);
 
 private:
-    uint64_t plainTiffSum(TiffReader& tiff, uint32_t firstDirectory);
     uint64_t cameraTiffSum(TiffReader& tiff, uint32_t firstDirectory, uint64_t base);
 
     std::string mountPath;

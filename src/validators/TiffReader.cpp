@@ -3,6 +3,8 @@
 #include "ByteView.h"
 #include "ReadWindow.h"
 
+#include <algorithm>
+
 std::optional<bool> TiffReader::littleEndian(FileHeader header)
 {
     if (header[0] == 'I' && header[1] == 'I')
@@ -68,6 +70,17 @@ std::optional<uint32_t> TiffReader::value(uint64_t offset, uint32_t width)
     }
 }
 
+std::optional<TiffReader::Directory> TiffReader::sizedFirstDirectory(FileHeader header)
+{
+    uint32_t first = firstDirectory(header, littleEndian_);
+    if (first < 8 || first > 0xC800000)
+        return std::nullopt;
+    auto count = entryCount(first);
+    if (!count || *count < 2 || *count > 100)
+        return std::nullopt;
+    return Directory{first, *count};
+}
+
 std::optional<TiffReader::Entry> TiffReader::entry(uint64_t directory, uint32_t index)
 {
     uint64_t at = directory + 2 + 12 * uint64_t(index);
@@ -83,6 +96,12 @@ std::optional<TiffReader::Entry> TiffReader::entry(uint64_t directory, uint32_t 
 std::optional<uint32_t> TiffReader::nextDirectory(uint64_t directory, uint32_t count)
 {
     return u32(directory + 2 + 12 * uint64_t(count));
+}
+
+uint32_t TiffReader::entriesInside(uint64_t readAt, uint64_t firstEntry, uint32_t count) const
+{
+    uint64_t end = window_.endOfReadAt(readAt);
+    return firstEntry >= end ? 0 : uint32_t(std::min<uint64_t>(count, (end - firstEntry) / 12));
 }
 
 std::optional<std::string> TiffReader::bytes(uint64_t offset, size_t count)

@@ -44,9 +44,20 @@ public:
     std::optional<uint32_t> value(uint64_t offset, uint32_t width);
 
     std::optional<uint16_t> entryCount(uint64_t directory) { return u16(directory); }
+    // The first directory a RAW length walks: its offset (header bytes 4-7) when that lies in
+    // 8 to 0xC800000 and its entry count when that lies in 2 to 100; nullopt otherwise or when
+    // the read fails.
+    struct Directory {
+        uint32_t offset;
+        uint16_t count;
+    };
+    std::optional<Directory> sizedFirstDirectory(FileHeader header);
     std::optional<Entry> entry(uint64_t directory, uint32_t index);
     // The offset of the directory after one of count entries (0 ends the chain).
     std::optional<uint32_t> nextDirectory(uint64_t directory, uint32_t count);
+    // How many of count 12-byte entries from firstEntry lie wholly inside the window that a
+    // read at readAt places: a directory whose count has no bound is walked only that far.
+    uint32_t entriesInside(uint64_t readAt, uint64_t firstEntry, uint32_t count) const;
     // count raw bytes at offset (a Make or Model text, with whatever follows its end).
     std::optional<std::string> bytes(uint64_t offset, size_t count);
     // The last of an entry's four-byte values (a strip array's last offset or byte count):

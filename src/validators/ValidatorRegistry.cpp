@@ -5,6 +5,7 @@
 #include "ArwFileCheck.h"
 #include "AviFileCheck.h"
 #include "BmpFileCheck.h"
+#include "Cr2FileCheck.h"
 #include "CrwFileCheck.h"
 #include "DcrFileCheck.h"
 #include "DngFileCheck.h"
@@ -12,6 +13,7 @@
 #include "JpgFileCheck.h"
 #include "K25FileCheck.h"
 #include "KdcFileCheck.h"
+#include "LeicaFileCheck.h"
 #include "M4aFileCheck.h"
 #include "M4bFileCheck.h"
 #include "M4vFileCheck.h"
@@ -21,17 +23,22 @@
 #include "Mp4FileCheck.h"
 #include "MpgFileCheck.h"
 #include "MrwFileCheck.h"
+#include "NefFileCheck.h"
+#include "OrfFileCheck.h"
 #include "PefFileCheck.h"
 #include "PngFileCheck.h"
 #include "PsdFileCheck.h"
 #include "RaFileCheck.h"
 #include "RafFileCheck.h"
+#include "RawPanasonicFileCheck.h"
 #include "RmFileCheck.h"
 #include "Sr2FileCheck.h"
 #include "ThreeGTwoFileCheck.h"
 #include "ThreeGpFileCheck.h"
+#include "ThreefrFileCheck.h"
 #include "TiffFileCheck.h"
 #include "WavFileCheck.h"
+#include "X3fFileCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -51,8 +58,6 @@ std::unique_ptr<FileCheck> makeHeaderOnly(const std::string&, ScanContext&)
     return std::make_unique<Check>();
 }
 
-constexpr ValidatorRegistry::Maker kNotBuilt = nullptr;
-
 const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"MpgFileCheck", 0x00, "mpg", make<MpgFileCheck>},
     {"MrwFileCheck", 0x00, "mrw", make<MrwFileCheck>},
@@ -62,7 +67,7 @@ const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"PsdFileCheck", 0x38, "psd", make<PsdFileCheck>},
     {"BmpFileCheck", 0x42, "bmp", makeHeaderOnly<BmpFileCheck>},
     {"RafFileCheck", 0x46, "raf", make<RafFileCheck>},
-    {"X3fFileCheck", 0x46, "x3f", kNotBuilt},
+    {"X3fFileCheck", 0x46, "x3f", make<X3fFileCheck>},
     {"AifFileCheck", 0x46, "aif", make<AifFileCheck>},
     {"GifFileCheck", 0x47, "gif", make<GifFileCheck>},
     {"Mp3FileCheck", 0x49, "mp3", make<Mp3FileCheck>},
@@ -73,13 +78,13 @@ const std::array<ValidatorRegistry::Entry, 39> kEntries = {{
     {"DcrFileCheck", 0x49, "dcr", make<DcrFileCheck>},
     {"PefFileCheck", 0x49, "pef", make<PefFileCheck>},
     {"DngFileCheck", 0x49, "dng", make<DngFileCheck>},
-    {"Cr2FileCheck", 0x49, "cr2", kNotBuilt},
-    {"NefFileCheck", 0x49, "nef", kNotBuilt},
+    {"Cr2FileCheck", 0x49, "cr2", make<Cr2FileCheck>},
+    {"NefFileCheck", 0x49, "nef", make<NefFileCheck>},
     {"TiffFileCheck", 0x49, "tiff", make<TiffFileCheck>},
-    {"OrfFileCheck", 0x49, "orf", kNotBuilt},
-    {"RawPanasonicFileCheck", 0x49, "raw", kNotBuilt},
-    {"LeicaFileCheck", 0x49, "lei", kNotBuilt},
-    {"ThreefrFileCheck", 0x49, "3fr", kNotBuilt},
+    {"OrfFileCheck", 0x49, "orf", make<OrfFileCheck>},
+    {"RawPanasonicFileCheck", 0x49, "raw", make<RawPanasonicFileCheck>},
+    {"LeicaFileCheck", 0x49, "lei", make<LeicaFileCheck>},
+    {"ThreefrFileCheck", 0x49, "3fr", make<ThreefrFileCheck>},
     {"CrwFileCheck", 0x49, "crw", make<CrwFileCheck>},
     {"MidFileCheck", 0x4D, "mid", make<MidFileCheck>},
     {"AviFileCheck", 0x52, "avi", makeHeaderOnly<AviFileCheck>},

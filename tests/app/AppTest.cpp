@@ -2,6 +2,7 @@
 
 #include "AppGlobals.h"
 #include "FoldersAbove.h"
+#include "OwnFolderOpener.h"
 #include "Strings.h"
 
 #include <QTest>
@@ -21,9 +22,9 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
-    // A loading reads the test's fake machine until it ends.
+    // A loading reads the test's fake machine until it ends, a tree's worker the test's tree.
     if (controller)
-        pumpUntil([&] { return !controller->drivesLoading(); });
+        pumpUntil([&] { return !controller->drivesLoading() && !controller->treeWorkRunning(); });
     controller.reset();
     window.reset();
     clock->release();
@@ -40,6 +41,8 @@ Kavro_Recovery_SoftwareAppDelegate::Environment AppTest::environment()
     env.requestRules.rootUid = geteuid();
     env.requestRules.folderCheck = trustingFoldersAbove(root.path(), geteuid());
     env.requestRules.sessionExtension = "kvd";
+    env.catalogueOpener = ownFolderOpener();
+    env.beep = [this] { ++beeps; };
     return env;
 }
 

@@ -33,6 +33,7 @@ protected:
     AppPaths paths;
     std::shared_ptr<FakeTickClock> clock = std::make_shared<FakeTickClock>();
     ScriptedAlerts alerts;
+    int beeps = 0; // the controller's beeps
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<TestController> controller;
 };

@@ -10,6 +10,7 @@
 #include "SheetCommand.h"
 #include "StartThread.h"
 #include "TextFieldCommand.h"
+#include "TreeArrangements.h"
 #include "Volume.h"
 
 #include <QDialog>
@@ -246,7 +247,7 @@ TEST_F(Messages, TreeCompleteIsSentWithoutWaitingAndShowsTheTree)
     NewDir* root = &rootStorage;
     controller->selectedVolume = std::make_shared<Volume>();
     controller->selectedVolume->dirRoot = root;
-    controller->dirRootFileTypes = controller->dirRootDeleted = controller->dirRootFileTypesDeleted = root;
+    std::shared_ptr<const TreeArrangements> views = controller->treeViews();
     window->progressScreen()->scanningProgressIndicator->startAnimation();
     window->showScreen(Screens::Progress);
     scanIsRunning = true;
@@ -268,9 +269,10 @@ TEST_F(Messages, TreeCompleteIsSentWithoutWaitingAndShowsTheTree)
     EXPECT_TRUE(controller->progressRecords[0].contains("Tree Complete")) << "the handler saw the copy";
     EXPECT_FALSE(scanIsRunning);
     EXPECT_EQ(controller->dirRootTemp, root);
-    EXPECT_EQ(controller->dirRootFileTypes, nullptr);
-    EXPECT_EQ(controller->dirRootDeleted, nullptr);
-    EXPECT_EQ(controller->dirRootFileTypesDeleted, nullptr);
+    EXPECT_NE(controller->treeViews(), views) << "the views start afresh";
+    EXPECT_EQ(controller->dirRootFileTypes(), nullptr);
+    EXPECT_EQ(controller->dirRootDeleted(), nullptr);
+    EXPECT_EQ(controller->dirRootFileTypesDeleted(), nullptr);
     EXPECT_FALSE(window->progressScreen()->scanningProgressIndicator->isAnimating());
     EXPECT_TRUE(controller->stopElapsedTimeThread());
 }

@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return clock->sleepers() == sleepersBefore; }));
         int sleeps = clock->sleeps();
         clock->advance(1.0);
-        pumpUntil([&] { return clock->sleeps() > sleeps && clock->sleepers() >= 1; }, 2000);
+        pumpUntil([&] { return clock->sleeps() > sleeps && clock->sleepers() >= 1; }, 20000);
         pumpUntil([] { return false; }, 30); // anything else the tick would send
     }
 };

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -128,4 +129,24 @@ TEST_F(StartUp, FoldersOthersMayWriteAreNotRead)
     EXPECT_TRUE(alerts.shown.empty()) << "a snapshot beside the program is trusted only in a trusted folder";
     EXPECT_TRUE(exists(appFile("openFile.dat"))) << "nothing is deleted in a folder others may write";
     EXPECT_TRUE(exists(binFile("KavroMediaAutoRecovery.dat")));
+}
+
+// Until the snapshot writer comes, a raw search appends to an empty pair that the controller
+// makes before the loop and deletes with the post-processing.
+TEST_F(StartUp, ARawSearchGetsAnEmptySnapshotPairThatGoesWithTheScan)
+{
+    writeSnapshot(false, true);
+    // A link in a snapshot file's place is replaced, never written through.
+    std::string target = root.write("file-recovery/bin/elsewhere", {7});
+    ASSERT_EQ(::symlink(target.c_str(), binFile("KavroMediaAutoRecovery.dat").c_str()), 0);
+    controller->rawScanStarted("");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(binFile("KavroMediaAutoRecovery.dat"))));
+    EXPECT_EQ(fs::file_size(target), 1u);
+    EXPECT_EQ(fs::file_size(binFile("KavroMediaAutoRecovery.dat")), 0u);
+    EXPECT_EQ(fs::file_size(binFile("KavroMediaAutoRecoveryInfo.dat")), 0u);
+    EXPECT_EQ(fs::status(binFile("KavroMediaAutoRecovery.dat")).permissions(),
+        fs::perms::owner_read | fs::perms::owner_write);
+    controller->rawScanCompleted();
+    EXPECT_FALSE(exists(binFile("KavroMediaAutoRecovery.dat")));
+    EXPECT_FALSE(exists(binFile("KavroMediaAutoRecoveryInfo.dat")));
 }

@@ -42,9 +42,21 @@ public:
         volumeProgressRecords.push_back(update ? *update : Dict());
         Kavro_Recovery_SoftwareAppDelegate::updateVolumeScanProgress(update);
     }
-    void find() override { calls.push_back("find"); }
-    void findFileTypes() override { calls.push_back("findFileTypes"); }
-    void stepperFTClicked() override { calls.push_back("stepperFTClicked"); }
+    void find() override
+    {
+        calls.push_back("find");
+        Kavro_Recovery_SoftwareAppDelegate::find();
+    }
+    void findFileTypes() override
+    {
+        calls.push_back("findFileTypes");
+        Kavro_Recovery_SoftwareAppDelegate::findFileTypes();
+    }
+    void stepperFTClicked() override
+    {
+        calls.push_back("stepperFTClicked");
+        Kavro_Recovery_SoftwareAppDelegate::stepperFTClicked();
+    }
     void preview() override
     {
         calls.push_back("preview:");

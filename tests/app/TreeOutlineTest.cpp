@@ -1,4 +1,5 @@
 #include "AppTest.h"
+#include "CheckBoxClick.h"
 #include "ScreenIdentifiers.h"
 #include "ShownTree.h"
 #include "TreeOutlineModel.h"
@@ -26,24 +27,14 @@ protected:
         controller->selectedVolume->dirRoot = tree.root.get();
         controller->dirRootTemp = tree.root.get();
         controller->showTree();
+        alerts.shown.clear(); // the scan-completed alert
     }
     QTreeView& outline() const { return *window->treeScreen()->outlineViewData; }
     QModelIndex indexOf(NewDir* node, int column = TreeOutlineModel::Files) const
     {
         return controller->outlineModel().indexOf(node->viewHelper, column);
     }
-    // A click on the node's check box, as the user makes it.
-    void clickMark(NewDir* node)
-    {
-        QModelIndex mark = indexOf(node, TreeOutlineModel::Mark);
-        outline().scrollTo(mark);
-        QStyleOptionViewItem option;
-        option.initFrom(&outline());
-        option.rect = outline().visualRect(mark);
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        QRect box = outline().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &outline());
-        QTest::mouseClick(outline().viewport(), Qt::LeftButton, {}, box.center());
-    }
+    void clickMark(NewDir* node) { clickCheckBox(outline(), indexOf(node, TreeOutlineModel::Mark)); }
     Qt::CheckState shownMark(NewDir* node) const
     {
         return static_cast<Qt::CheckState>(indexOf(node, TreeOutlineModel::Mark).data(Qt::CheckStateRole).toInt());
@@ -75,7 +66,7 @@ TEST_F(TreeOutline, ShowsTheTreeExpandedAtItsRootAndBackToThePlaceholder)
 {
     showTheTree();
     EXPECT_EQ(window->currentScreen(), Screens::Tree);
-    EXPECT_EQ(controller->dirRootHelper.get(), tree.root->viewHelper);
+    EXPECT_EQ(controller->dirRootHelper(), tree.root->viewHelper);
     EXPECT_EQ(outline().model()->index(0, 0).data().toString(), QStringLiteral("Root"));
     EXPECT_TRUE(outline().isExpanded(indexOf(tree.root.get())));
     EXPECT_EQ(markedText(), QStringLiteral("0 KB in 0 Files"));

@@ -86,6 +86,10 @@ void plant(std::vector<uint8_t>& device, unsigned format)
         {{0, "\x89PNG"}, {12, "IHDR"}},
         {{0, "8BPS"}, {4, std::string_view("\0\x01\0\0\0\0\0\0", 8)}},
         {{0, std::string_view("II*\0\x08\0\0\0", 8)}},
+        {{0, std::string_view("II*\0\x10\0\0\0CR\x02\0", 12)}},
+        {{0, std::string_view("IIRO\x08\0\0\0", 8)}},
+        {{0, std::string_view("IIU\0\x18\0\0\0", 8)}},
+        {{0, "FOVb"}, {232, "SECi"}},
         {{0, "ID3"}},
         {{0, "\xFF\xFB\x90\x64"}},
         {{0, std::string_view("\0\0\x01\xBA", 4)}, {12, std::string_view("\0\0\x01\xBB", 4)}},
@@ -109,8 +113,11 @@ void plant(std::vector<uint8_t>& device, unsigned format)
     };
     if (format >= std::size(kMagic))
         return;
-    if (device.size() < kFileHeaderBytes)
-        device.resize(kFileHeaderBytes);
+    size_t least = kFileHeaderBytes;
+    for (auto [at, text] : kMagic[format])
+        least = std::max(least, at + text.size());
+    if (device.size() < least)
+        device.resize(least);
     for (auto [at, text] : kMagic[format])
         std::copy(text.begin(), text.end(), device.begin() + at);
 }

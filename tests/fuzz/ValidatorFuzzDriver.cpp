@@ -26,7 +26,10 @@ int main(int argc, char** argv)
              RawCameraFiles::kdc(true).bytes, RawCameraFiles::k25(false).bytes, RawCameraFiles::dcr().bytes,
              RawCameraFiles::pef().bytes, RawCameraFiles::dng("PENTAX Corporation", "PENTAX *ist D").bytes,
              RawCameraFiles::crw(true, 4096).bytes, RawCameraFiles::raf(true).bytes,
-             RawCameraFiles::mrw(40, 60, 'Y').bytes}) {
+             RawCameraFiles::mrw(40, 60, 'Y').bytes, RawCameraFiles::cr2(true).bytes, RawCameraFiles::nef(false).bytes,
+             RawCameraFiles::orf(true, "RO", false).bytes, RawCameraFiles::orf(false, "RS", true, 4000).bytes,
+             RawCameraFiles::rw2(true).bytes, RawCameraFiles::rw2(false, "LEICA").bytes,
+             RawCameraFiles::threefr(true).bytes, RawCameraFiles::x3f().bytes, RawCameraFiles::sigmaTiff(false)}) {
         file.insert(file.begin(), steering.begin(), steering.end());
         driver.seeds.push_back(std::move(file));
     }

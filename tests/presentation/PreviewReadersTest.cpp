@@ -150,25 +150,29 @@ TEST_F(Readers, StopDropsTheWaitingPreviewAndTheRunningResult)
     EXPECT_EQ(readers.numPreviewAttempts(), 0);
 }
 
-TEST_F(Readers, StopAndJoinReturnsOnceTheReaderHasEnded)
+// The tree's owner holds the registration while the work runs, and its stop stops the reader.
+TEST_F(Readers, EachReaderIsRegisteredWhileItsWorkRuns)
 {
-    PreviewReaders readers(post());
-    readers.request(begin(readers, "first"));
-    readers.request(begin(readers, "second"));
-    std::atomic<bool> joined{false};
-    std::thread freeing([&] {
-        readers.stopAndJoin();
-        joined = true;
+    std::vector<std::function<void()>> stops;
+    std::weak_ptr<void> held;
+    PreviewReaders readers(post(), [&](std::function<void()> stop) {
+        stops.push_back(std::move(stop));
+        auto registration = std::make_shared<int>(0);
+        held = registration;
+        return std::shared_ptr<void>(registration);
     });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(joined) << "the reader still works";
+    readers.request(begin(readers, "first"));
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_FALSE(held.expired()) << "registered while the work runs";
+    std::thread owner([&] { stops[0](); }); // the tree's owner, before it frees the tree
+    owner.join();
+    EXPECT_TRUE(readers.stopRequested());
     open("first");
-    freeing.join();
-    EXPECT_TRUE(joined);
-    EXPECT_TRUE(sawStop["first"]);
     ASSERT_TRUE(pumpOne());
-    EXPECT_EQ(begun, std::vector<std::string>{"first"}) << "the waiting preview was dropped";
+    EXPECT_TRUE(held.expired()) << "released before the end is handed over";
+    EXPECT_TRUE(sawStop["first"]);
     EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(readers.numPreviewAttempts(), 0);
 }
 
 TEST_F(Readers, AResultPostedAfterTheReadersWentIsDropped)

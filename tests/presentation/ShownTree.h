@@ -41,6 +41,13 @@ struct ShownTree {
         rootItem = TreeViewItems::generateViewHelperFor(r, nullptr);
     }
 
+    // A tree is freed through its full lists, which hold every node.
+    ~ShownTree()
+    {
+        if (root)
+            arrange(root.get(), false);
+    }
+
     // A folder's arrangement: its deleted children in the children place, or all of them, for it
     // and every folder below that holds any.
     static void arrange(NewDir* dir, bool deletedOnly)

@@ -1,5 +1,7 @@
 #include "FileIcons.h"
 #include "OutlineCell.h"
+#include "OutlineCellSig.h"
+#include "OutlineCellSigValue.h"
 #include "OutlineCellValue.h"
 #include "OutlineImageCell.h"
 #include "Screenshots.h"
@@ -226,4 +228,46 @@ TEST_F(RenderedCells, DrawTheStars)
     imageStar5_ = QIcon();
     QImage number = render(cell, values.index(2, 0), 110);
     EXPECT_TRUE(hasColour(number, QRect(1, 0, 108, 20), dark)) << "the value itself";
+}
+
+TEST_F(RenderedCells, DrawTheCatalogueCells)
+{
+    QStandardItemModel values;
+    auto add = [&](uint16_t kind, const char* title, const char* extension) {
+        auto* item = new QStandardItem;
+        item->setData(QVariant::fromValue(OutlineCellSigValue{kind, QString::fromUtf8(title),
+                          QString::fromUtf8(extension)}),
+            OutlineCellSig::CellValueRole);
+        values.appendRow(item);
+        return values.index(values.rowCount() - 1, 0);
+    };
+    QModelIndex category = add(1, "Documents", "");
+    QModelIndex type = add(2, "Portable Document", "pdf");
+    QModelIndex longTitle = add(2, "A file type with a name far too long for its column", "xyz");
+    QModelIndex other = add(7, "Nothing", "txt");
+    OutlineCellSig cell;
+
+    QImage drawnCategory = render(cell, category, 220);
+    keep(drawnCategory, "cell-sig-category.png");
+    QImage drawnType = render(cell, type, 220);
+    keep(drawnType, "cell-sig-file-type.png");
+    QImage selected = render(cell, type, 220, true);
+    keep(selected, "cell-sig-file-type-selected.png");
+    QImage elided = render(cell, longTitle, 160);
+    keep(elided, "cell-sig-long-name.png");
+
+    // The icon 10 in, the title after it and 10 more; the tree's name cell draws the same.
+    QRect icon = OutlineCell::iconRect(QRectF(0, 0, 220, 20), {16, 16}).toAlignedRect();
+    auto notWhite = [](QColor c) { return c != QColor(Qt::white); };
+    EXPECT_TRUE(hasColour(drawnCategory, icon, +notWhite));
+    EXPECT_FALSE(hasColour(drawnCategory, QRect(0, 0, 10, 20), +notWhite));
+    EXPECT_TRUE(hasColour(drawnType, QRect(36, 0, 150, 20), dark)) << "the title in black";
+    EXPECT_FALSE(samePixels(drawnCategory, drawnType, QRect(36, 0, 184, 20))) << "a folder for a category";
+    auto whiteOnHighlight = [](QColor c) { return c.lightness() > 240; };
+    EXPECT_TRUE(hasColour(selected, QRect(36, 2, 100, 16), +whiteOnHighlight));
+    EXPECT_FALSE(hasColour(selected, QRect(36, 2, 100, 16), dark));
+    EXPECT_FALSE(hasColour(elided, QRect(150, 0, 10, 20), dark)) << "cut with an ellipsis inside the inset";
+    QImage blank(220, 20, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    EXPECT_TRUE(samePixels(render(cell, other, 220), blank)) << "another kind draws nothing";
 }

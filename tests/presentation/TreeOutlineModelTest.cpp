@@ -4,6 +4,7 @@
 #include "OutlineCellValue.h"
 #include "ShownTree.h"
 #include "TreeOutlineModel.h"
+#include "TesterComplaints.h"
 #include "TreeOutlineOwner.h"
 
 #include <QAbstractItemModelTester>
@@ -25,26 +26,6 @@ public:
     bool previewVisible = false;
     const NewDirViewHelper* selected = nullptr;
     std::vector<std::pair<NewDirViewHelper*, bool>> clicks;
-};
-
-// The tester's complaints, which it gives as warnings.
-class TesterComplaints {
-public:
-    TesterComplaints() { previous_ = qInstallMessageHandler(&TesterComplaints::record); }
-    ~TesterComplaints() { qInstallMessageHandler(previous_); }
-    static std::vector<std::string>& list()
-    {
-        static std::vector<std::string> complaints;
-        return complaints;
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            list().push_back(message.toStdString());
-    }
-    QtMessageHandler previous_;
 };
 
 // The placeholder as the controller makes it.

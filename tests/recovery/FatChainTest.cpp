@@ -71,7 +71,7 @@ std::vector<HfsExtent> extentsOf(const NewDir* node)
 {
     std::vector<HfsExtent> out;
     for (const ExtP* x = node->dataExtList; x; x = x->next)
-        out.push_back({x->startBlock, x->blockCount});
+        out.push_back({uint32_t(x->startBlock), x->blockCount});
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "CatalogNodeSearch.h"
 #include "DevicePolicy.h"
 #include "NewDirStore.h"
+#include "ScanThreads.h"
 #include "ScanTreeNodes.h"
 #include "Utf16.h"
 
@@ -18,12 +19,12 @@ void PrintTo(const ScannedEntry& e, std::ostream* os)
 }
 
 ScannedImage::ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart,
-    const std::string& content, uint64_t volumeSectors)
+    const std::string& content, uint64_t volumeSectors, Medium medium)
     : device_(std::make_unique<InMemoryDevice>())
 {
     const uint64_t sectors = volumeSectors ? volumeSectors : image.size() / sectorSize - volumeStart;
     device_->add(kDisk, std::move(image));
-    makeVolume(kDisk, sectorSize, sectors, volumeStart, content);
+    makeVolume(kDisk, sectorSize, sectors, volumeStart, content, medium);
 }
 
 ScannedImage::ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content)
@@ -34,14 +35,20 @@ ScannedImage::ScannedImage(const std::string& imagePath, uint32_t sectorSize, co
 }
 
 void ScannedImage::makeVolume(const std::string& path, uint32_t sectorSize, uint64_t sectors, uint64_t volumeStart,
-    const std::string& content)
+    const std::string& content, Medium medium)
 {
     controller_.listPaths({path});
     volume_ = std::make_shared<Volume>();
-    volume_->initWithDictionary(Dict::make({{"Path", path}, {"Preferred Block Size", Value::integer(sectorSize)},
-        {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
-        {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
-        {"Content", content}}));
+    if (medium == Medium::MountedVolume)
+        volume_->initWithDictionary(Dict::make({{"WhetherVolume", Value::boolean(true)}, {"Path", path},
+            {"Preferred Block Size", Value::integer(sectorSize)}, {"Volume Name", "Test"},
+            {"Size", Value::unsignedInteger(sectors * sectorSize)}, {"Content", content}, {"journaled", "Yes"},
+            {"supportFileSystemRecovery", Value::boolean(true)}}));
+    else
+        volume_->initWithDictionary(Dict::make({{"Path", path}, {"Preferred Block Size", Value::integer(sectorSize)},
+            {"Volume Name", "Test"}, {"Volume Size In Sectors", Value::unsignedInteger(sectors)},
+            {"Volume Start", Value::unsignedInteger(volumeStart)}, {"Volume Scan Type", Value::integer(0)},
+            {"Content", content}}));
     volume_->resetSigArraysAndBtreesAndOthers();
 }
 
@@ -110,6 +117,17 @@ bool ScannedImage::scanFat()
     return volume_->startFATFileSystemRecovery();
 }
 
+bool ScannedImage::scanDeleted()
+{
+    Volume& v = *volume_;
+    ScanTreeNodes::makeRoot(v);
+    v.fillVIB();
+    if (v.checkCatalogAndExtentsFile() != HfsReadResult::Ok)
+        return false;
+    ScanThreads(v, nullptr).deletedFileScan();
+    return true;
+}
+
 ScannedTree scannedTree(const NewDir* root)
 {
     ScannedTree out;
@@ -121,7 +139,7 @@ ScannedTree scannedTree(const NewDir* root)
             e.size = e.folder ? 0 : child->fileSize;
             e.deleted = child->deleted != 0;
             for (const ExtP* x = child->dataExtList; x; x = x->next)
-                e.extents.push_back({x->startBlock, x->blockCount});
+                e.extents.push_back({uint32_t(x->startBlock), x->blockCount});
             out[path] = e;
             if (e.folder)
                 walk(child, path + "/");

@@ -24,16 +24,18 @@ struct ScannedEntry {
 using ScannedTree = std::map<std::string, ScannedEntry>;
 void PrintTo(const ScannedEntry& e, std::ostream* os);
 
-// A Volume over an image (a partition-table entry at volumeStart of the given content), with
-// a recording controller that lists the device. The tree it scans is freed with it.
+// A Volume over an image (a partition-table entry at volumeStart of the given content, or a
+// mounted volume that is the whole image), with a recording controller that lists the
+// device. The tree it scans is freed with it.
 class ScannedImage {
 public:
     static constexpr const char* kDisk = "/dev/rdisk7";
+    enum class Medium { Partition, MountedVolume };
 
     // An image held in memory; the volume runs to the image's end unless volumeSectors is
     // given.
     ScannedImage(std::vector<uint8_t> image, uint32_t sectorSize, uint64_t volumeStart = 0,
-        const std::string& content = "Apple_HFS", uint64_t volumeSectors = 0);
+        const std::string& content = "Apple_HFS", uint64_t volumeSectors = 0, Medium medium = Medium::Partition);
     // An image file, read through the real device reads (image files are accepted while the
     // object lives).
     ScannedImage(const std::string& imagePath, uint32_t sectorSize, const std::string& content);
@@ -51,6 +53,10 @@ public:
     bool scanAdvanced();
     // The FAT part of the FAT volume thread: Root, then startFATFileSystemRecovery.
     bool scanFat();
+    // The HFS+ volume thread up to its post-processing, without raw part: a new Root, the
+    // volume header and the B-tree headers, then the deleted-file scan. False when a header
+    // check failed.
+    bool scanDeleted();
     // The normal scan's tree and the post-processing of the end of a scan.
     void postProcess() { volume_->processDuplicateEntries(); }
 
@@ -61,7 +67,7 @@ public:
 
 private:
     void makeVolume(const std::string& path, uint32_t sectorSize, uint64_t sectors, uint64_t volumeStart,
-        const std::string& content);
+        const std::string& content, Medium medium = Medium::Partition);
 
     std::unique_ptr<InMemoryDevice> device_;
     RecordingController controller_;

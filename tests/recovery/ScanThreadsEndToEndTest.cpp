@@ -158,6 +158,32 @@ TEST(ScanThreadsEndToEnd, AdvancedScanRunsItsStepsInOrder)
     EXPECT_TRUE(tree.count("Docs/a.txt") && tree.count("JPG Files/file1.jpg"));
 }
 
+// volumeScanOptions [1, 0] on a journaled volume: what the journal still holds of a deleted
+// folder and its files comes back post-processed, the live files stay out.
+TEST(ScanThreadsEndToEnd, JournaledVolumeDeletedFileScan)
+{
+    HfsImageBuilder b;
+    b.enableJournal();
+    b.addFile(HfsImageBuilder::root, "live.txt", testBytes(300, 1));
+    auto old = b.addFolder(HfsImageBuilder::root, "Old", {.deleted = true});
+    auto gone = b.addFile(old, "gone.bin", testBytes(9000, 2), {.deleted = true});
+    b.addJournalFormerCatalogLeaf(old).addJournalFormerCatalogLeaf(gone);
+    std::vector<uint8_t> image;
+    b.build(image);
+    DictRef record = ScanThreadRig::mountedVolume("Apple_HFS", image.size());
+    ScanThreadRig rig(record, std::move(image));
+    Volume& v = rig.volume();
+    rig.run([&] { v.scanForDeletedFiles(options({Value::integer(1), Value::integer(0)})); });
+
+    ScannedTree tree = scannedTree(v.dirRoot);
+    for (auto& [p, e] : tree)
+        e.extents.clear();
+    EXPECT_EQ(tree,
+        (ScannedTree{{"Old", {.folder = true, .deleted = true}}, {"Old/gone.bin", {.size = 9000, .deleted = true}}}));
+    EXPECT_EQ(v.treeScanMode, 1);
+    EXPECT_TRUE(rig.endsWithTreeComplete());
+}
+
 TEST(ScanThreadsEndToEnd, DetachedWorkerHoldsTheVolumeUntilItEnds)
 {
     ScanThreadRig rig(ScanThreadRig::wholeDisk(1 << 20), std::vector<uint8_t>(1 << 20, 0));

@@ -169,6 +169,30 @@ TEST(TreeRecordWriter, FailedWritesAreReportedOnceAndReturned)
     EXPECT_NE(log.lines()[0].find("tree record"), std::string::npos);
 }
 
+TEST(TreeRecordWriter, AFileCarvedPastTheFirst2To32SectorsIsLeftOut)
+{
+    Tree root = makeRoot();
+    NewDir* near = addFile(root.get(), u"near.jpg", 512);
+    S::addDataExtStartBlock(UINT32_MAX, 1, near);
+    NewDir* far = addFile(root.get(), u"far.jpg", 512);
+    S::addDataExtStartBlock(uint64_t(UINT32_MAX) + 1, 1, far);
+    EXPECT_TRUE(TreeRecordWriter::fitsRecord(near));
+    EXPECT_FALSE(TreeRecordWriter::fitsRecord(far));
+    EXPECT_TRUE(TreeRecordWriter::fitsRecord(root.get())) << "a folder has no extents";
+
+    TempDir dir;
+    std::string path = dir.file("records");
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    TreeRecordWriter writer;
+    LogCapture log;
+    EXPECT_FALSE(writer.writeDir(far, fd));
+    EXPECT_TRUE(writer.writeDir(near, fd));
+    ::close(fd);
+    EXPECT_EQ(readFile(path), TreeRecordWriter::recordOf(near)) << "nothing of the file that does not fit";
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("far.jpg"), std::string::npos);
+}
+
 TEST(TreeRecordWriter, HostUnitsTurnBigEndianInPlace)
 {
     std::u16string units = u"AB";

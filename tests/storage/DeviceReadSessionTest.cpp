@@ -270,6 +270,48 @@ TEST(DeviceReadSession, SessionsServeTheirOwnPathAndThreadAndNestOnTheStack)
     EXPECT_EQ(DeviceReadSession::serving("/dev/sda"), nullptr);
 }
 
+TEST(DeviceReadSession, KeptBytesServeTheReadsThatLieWhollyInsideThem)
+{
+    InMemoryDevice memory;
+    RecordingController controller;
+    memory.add("/dev/sda", pattern(3));
+    DMedia media("/dev/sda", 512, kSectors);
+    std::vector<uint8_t> kept(4 * 512, 0xAB); // stands for sectors 8 to 11, as a chunk read them
+    std::vector<uint8_t> buffer(2 * 512);
+    DeviceReadSession session("/dev/sda");
+    {
+        DeviceReadSession joined("/dev/sda");
+        joined.serveFrom(8 * 512, kept); // through a joined session, as the carving's
+    }
+    const int reads = memory.reads();
+    ASSERT_TRUE(ReadVolume().readSaveSector(9, 2, 512, buffer, "/dev/sda"));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(2 * 512, 0xAB));
+    EXPECT_EQ(memory.reads(), reads) << "served from memory";
+    ASSERT_TRUE(media.readSector(11, 2, buffer)) << "half outside: from the device";
+    EXPECT_EQ(buffer[0], patternByte(11 * 512, 3));
+    EXPECT_EQ(memory.reads(), reads + 1);
+    session.serveFrom(0, {});
+    ASSERT_TRUE(media.readSector(9, 1, buffer));
+    EXPECT_EQ(buffer[0], patternByte(9 * 512, 3));
+}
+
+TEST(DeviceReadSession, ReadAheadReadsTheHeldDeviceFromAnotherThread)
+{
+    InMemoryDevice memory;
+    memory.add("/dev/sda", pattern(2));
+    DeviceReadSession session("/dev/sda");
+    std::vector<uint8_t> kept(512, 0xCD);
+    session.serveFrom(0, kept);
+    std::vector<uint8_t> into(512);
+    DeviceReadOutcome out;
+    std::thread([&] { out = session.readAhead(0, into); }).join();
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(into[1], patternByte(1, 2)) << "the device's bytes, not the kept ones";
+    EXPECT_EQ(memory.opens(), 1);
+    DeviceReadSession missing("/dev/sdz");
+    EXPECT_FALSE(missing.readAhead(0, into).ok);
+}
+
 // The kernel keeps a loop device that is held open bound to its image; the test unplugs it
 // (see LoopDevice::unplug) and points the name the scan opened at another disk.
 TEST(DeviceReadSessionOnLoopDevices, ADetachedDiskGivesTheDeviceGoneAlertAndItsNameIsNotReadAgain)

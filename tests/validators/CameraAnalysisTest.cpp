@@ -195,6 +195,37 @@ std::vector<uint8_t> crw()
 constexpr TiffFlags kCanonTiff = CanonRawTiff | RawTiffFound | TiffFound;
 constexpr TiffFlags kCameraTiff = RawTiffFound | TiffFound;
 
+std::vector<uint8_t> canonCr2WithDng()
+{
+    return file(Camera("Canon", "Canon EOS 350D DIGITAL").headerAt8(std::string("CR\x02\0\0\0\0\0", 8)).withTag(50706));
+}
+std::vector<uint8_t> olympusRs()
+{
+    return file(Camera("OLYMPUS IMAGING CORP.", "E-3").headerAt2("RS"));
+}
+std::vector<uint8_t> panasonicWithTheMagic()
+{
+    return file(Camera("Panasonic", "DMC-LX3"));
+}
+std::vector<uint8_t> hasselbladWithoutSubIfds()
+{
+    return file(Camera("Hasselblad", "H3D"));
+}
+
+// One file asked of the profiles of CR2, NEF, ORF, Panasonic, Leica and Hasselblad.
+std::vector<ProfileCase> lateSix(const std::string& name, std::vector<uint8_t> (*file)(), Verdict cr2, Verdict nef,
+    Verdict orf, Verdict panasonic, Verdict leica, Verdict threefr)
+{
+    return {{name + "_cr2", file, CameraProfile::cr2, cr2.answer, cr2.flags},
+        {name + "_nef", file, CameraProfile::nef, nef.answer, nef.flags},
+        {name + "_orf", file, CameraProfile::orf, orf.answer, orf.flags},
+        {name + "_panasonic", file, CameraProfile::rawPanasonic, panasonic.answer, panasonic.flags},
+        {name + "_leica", file, CameraProfile::leica, leica.answer, leica.flags},
+        {name + "_threefr", file, CameraProfile::threefr, threefr.answer, threefr.flags}};
+}
+
+constexpr Verdict kNo{false, 0};
+
 // One file asked of each of the six profiles.
 std::vector<ProfileCase> allSix(const std::string& name, std::vector<uint8_t> (*file)(), Verdict arw, Verdict sr2,
     Verdict kdc, Verdict k25, Verdict dcr, Verdict tiff)
@@ -225,37 +256,75 @@ std::vector<uint8_t> pentaxRawWithColorMatrix()
 
 const std::vector<ProfileCase> kProfileCases = [] {
     std::vector<std::vector<ProfileCase>> groups = {
+        // Answer and flags per profile: CR2, NEF, ORF, Panasonic, Leica, Hasselblad. A Make
+        // none of them names leaves nothing.
+        lateSix("sony_dsc_r1", sonyR1, kNo, kNo, kNo, kNo, kNo, kNo),
+        // CR2 and NEF make a plain TIFF a camera TIFF; the later members have no plain test,
+        // and every one but CR2 and NEF answers no at a NIKON or Canon Make.
+        lateSix("nikon_without_subifds", nikonPlain, {false, kCameraTiff}, {false, kCameraTiff}, kNo, kNo, kNo, kNo),
+        lateSix("nikon_nef", nikonNef, {false, NikonNefFound}, {true, NikonNefFound}, kNo, kNo, kNo, kNo),
+        // CR2 goes on after its Canon Make; NEF answers no there, setting nothing.
+        lateSix("canon_cr2", canonCr2, {true, CanonCr2Found}, kNo, kNo, kNo, kNo, kNo),
+        lateSix("canon_cr2_with_a_dng_tag", canonCr2WithDng, kNo, kNo, kNo, kNo, kNo, kNo),
+        lateSix("canon_tiff", canonTiff, {false, kCanonTiff}, {false, kCanonTiff}, kNo, kNo, kNo, kNo),
+        // ORF's PENTAX rule only moves the raw mark; Panasonic answers no at a PENTAX Make.
+        lateSix(
+            "pentax_tiff_of_one_directory", [] { return pentax(1); }, {false, kCameraTiff}, {false, kCameraTiff}, kNo,
+            kNo, kNo, kNo),
+        lateSix(
+            "pentax_raw_of_three_directories", [] { return pentax(3); }, kNo, kNo, kNo, kNo, kNo, kNo),
+        lateSix(
+            "pentax_of_four_directories", [] { return pentax(4); }, kNo, kNo, kNo, kNo, kNo, kNo),
+        lateSix("pentax_dng", pentaxDng, {false, RawTiffFound}, {false, RawTiffFound}, kNo, kNo, kNo, kNo),
+        lateSix("dng_without_make", dngWithoutMake, kNo, kNo, kNo, kNo, kNo, kNo),
+        // An OLYMPUS Make after "RO" or "RS" sets no raw mark here.
+        lateSix("olympus_orf", olympus, {false, OlympusOrfFound}, {false, OlympusOrfFound}, {true, OlympusOrfFound},
+            kNo, kNo, kNo),
+        lateSix("olympus_orf_rs", olympusRs, {false, OlympusOrfFound}, {false, OlympusOrfFound},
+            {true, OlympusOrfFound}, kNo, kNo, kNo),
+        lateSix("panasonic_raw", panasonic, {false, RawPanasonicFound}, {false, RawPanasonicFound},
+            {false, RawPanasonicFound}, {true, RawPanasonicFound}, kNo, kNo),
+        // Without "U" 0 the Panasonic Make has no effect, and without a raw mark the
+        // Panasonic analysis clears its flag.
+        lateSix("panasonic_with_the_tiff_magic", panasonicWithTheMagic, {false, kCameraTiff}, {false, kCameraTiff}, kNo,
+            kNo, kNo, kNo),
+        // Panasonic sets the Leica flag and the raw mark but answers its own flag; Hasselblad
+        // answers no at a LEICA Make.
+        lateSix("leica_raw", leica, {false, LeicaFound}, {false, LeicaFound}, {false, LeicaFound}, {false, LeicaFound},
+            {true, LeicaFound}, kNo),
+        lateSix("hasselblad", hasselblad, {false, ThreefrFound}, {false, ThreefrFound}, {false, ThreefrFound},
+            {false, ThreefrFound}, {false, ThreefrFound}, {true, ThreefrFound}),
+        lateSix("hasselblad_without_subifds", hasselbladWithoutSubIfds, {false, kCameraTiff}, {false, kCameraTiff}, kNo,
+            kNo, kNo, kNo),
+        lateSix("phase_one", phaseOne, {false, kCameraTiff}, {false, kCameraTiff}, kNo, kNo, kNo, kNo),
+        lateSix("canon_crw", crw, {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound},
+            {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound}),
         // Answer and flags per profile: ARW, SR2, KDC, K25, DCR, TIFF.
-        allSix("sony_dsc_r1", sonyR1, {false, SonySr2Found}, {true, SonySr2Found}, {false, 0}, {false, 0},
-            {false, 0}, {false, 0}),
+        allSix("sony_dsc_r1", sonyR1, {false, SonySr2Found}, {true, SonySr2Found}, {false, 0}, {false, 0}, {false, 0},
+            {false, 0}),
         // The whole-text row of ARW's Model test; SR2's own search wants only the start.
-        allSix("sony_dsc_r1_longer", sonyR1Longer, {false, 0}, {true, SonySr2Found}, {false, 0}, {false, 0},
-            {false, 0}, {false, 0}),
-        allSix("sony_a700", sonyA700, {true, SonyArwA700}, {false, 0}, {false, 0}, {false, 0}, {false, 0},
+        allSix("sony_dsc_r1_longer", sonyR1Longer, {false, 0}, {true, SonySr2Found}, {false, 0}, {false, 0}, {false, 0},
             {false, 0}),
-        allSix("sony_a100", sonyA100, {true, SonyArwA100}, {false, 0}, {false, 0}, {false, 0}, {false, 0},
-            {false, 0}),
+        allSix("sony_a700", sonyA700, {true, SonyArwA700}, {false, 0}, {false, 0}, {false, 0}, {false, 0}, {false, 0}),
+        allSix("sony_a100", sonyA100, {true, SonyArwA100}, {false, 0}, {false, 0}, {false, 0}, {false, 0}, {false, 0}),
         // A plain TIFF with a Make is a camera TIFF for every profile; only TIFF takes it.
-        allSix("nikon_without_subifds", nikonPlain, {false, kCameraTiff}, {false, kCameraTiff},
-            {false, kCameraTiff}, {false, kCameraTiff}, {false, kCameraTiff}, {true, kCameraTiff}),
+        allSix("nikon_without_subifds", nikonPlain, {false, kCameraTiff}, {false, kCameraTiff}, {false, kCameraTiff},
+            {false, kCameraTiff}, {false, kCameraTiff}, {true, kCameraTiff}),
         allSix("nikon_nef", nikonNef, {false, NikonNefFound}, {false, NikonNefFound}, {false, NikonNefFound},
             {false, NikonNefFound}, {false, NikonNefFound}, {false, 0}),
         allSix("canon_cr2", canonCr2, {false, CanonCr2Found}, {false, CanonCr2Found}, {false, CanonCr2Found},
             {false, CanonCr2Found}, {false, CanonCr2Found}, {false, 0}),
         allSix("canon_tiff", canonTiff, {false, kCanonTiff}, {false, kCanonTiff}, {false, kCanonTiff},
             {false, kCanonTiff}, {false, kCanonTiff}, {true, kCanonTiff}),
-        allSix("pentax_tiff_of_one_directory", [] { return pentax(1); }, {false, kCameraTiff},
-            {false, kCameraTiff}, {false, kCameraTiff}, {false, kCameraTiff}, {false, kCameraTiff},
-            {true, kCameraTiff}),
-        allSix("pentax_tiff_of_two_directories", [] { return pentax(2); }, {false, kCameraTiff},
-            {false, kCameraTiff}, {false, kCameraTiff}, {false, kCameraTiff}, {false, kCameraTiff},
-            {true, kCameraTiff}),
+        allSix("pentax_tiff_of_one_directory", [] { return pentax(1); }, {false, kCameraTiff}, {false, kCameraTiff},
+            {false, kCameraTiff}, {false, kCameraTiff}, {false, kCameraTiff}, {true, kCameraTiff}),
+        allSix("pentax_tiff_of_two_directories", [] { return pentax(2); }, {false, kCameraTiff}, {false, kCameraTiff},
+            {false, kCameraTiff}, {false, kCameraTiff}, {false, kCameraTiff}, {true, kCameraTiff}),
         allSix("pentax_raw_of_three_directories", [] { return pentax(3); }, {false, PentaxPefFound},
             {false, PentaxPefFound}, {false, PentaxPefFound}, {false, PentaxPefFound}, {false, PentaxPefFound},
             {false, 0}),
-        allSix("pentax_of_four_directories", [] { return pentax(4); }, {false, PentaxPefFound},
-            {false, PentaxPefFound}, {false, PentaxPefFound}, {false, PentaxPefFound}, {false, PentaxPefFound},
-            {false, 0}),
+        allSix("pentax_of_four_directories", [] { return pentax(4); }, {false, PentaxPefFound}, {false, PentaxPefFound},
+            {false, PentaxPefFound}, {false, PentaxPefFound}, {false, PentaxPefFound}, {false, 0}),
         // The PENTAX rule finds the DNG tag, then the DNG stop clears the rest (and, in ARW,
         // the camera-TIFF flag).
         allSix("pentax_dng", pentaxDng, {false, PentaxDngFound}, {false, PentaxDngFound | RawTiffFound},
@@ -263,13 +332,13 @@ const std::vector<ProfileCase> kProfileCases = [] {
             {false, PentaxDngFound | RawTiffFound}, {false, RawTiffFound}),
         allSix("dng_without_make", dngWithoutMake, {false, PentaxDngFound}, {false, PentaxDngFound},
             {false, PentaxDngFound}, {false, PentaxDngFound}, {false, PentaxDngFound}, {false, 0}),
-        allSix("olympus_orf", olympus, {false, OlympusOrfFound}, {false, OlympusOrfFound},
-            {false, OlympusOrfFound}, {false, OlympusOrfFound}, {false, OlympusOrfFound}, {false, OlympusOrfFound}),
+        allSix("olympus_orf", olympus, {false, OlympusOrfFound}, {false, OlympusOrfFound}, {false, OlympusOrfFound},
+            {false, OlympusOrfFound}, {false, OlympusOrfFound}, {false, OlympusOrfFound}),
         allSix("panasonic_raw", panasonic, {false, RawPanasonicFound}, {false, RawPanasonicFound},
             {false, RawPanasonicFound}, {false, RawPanasonicFound}, {false, RawPanasonicFound},
             {false, RawPanasonicFound}),
-        allSix("leica_raw", leica, {false, LeicaFound}, {false, LeicaFound}, {false, LeicaFound},
-            {false, LeicaFound}, {false, LeicaFound}, {false, LeicaFound}),
+        allSix("leica_raw", leica, {false, LeicaFound}, {false, LeicaFound}, {false, LeicaFound}, {false, LeicaFound},
+            {false, LeicaFound}, {false, LeicaFound}),
         allSix("hasselblad", hasselblad, {false, ThreefrFound}, {false, ThreefrFound}, {false, ThreefrFound},
             {false, ThreefrFound}, {false, ThreefrFound}, {false, ThreefrFound}),
         // A Phase One file with SubIFDs is a camera TIFF that TIFF takes.
@@ -282,11 +351,11 @@ const std::vector<ProfileCase> kProfileCases = [] {
         allSix("kodak_dcs", kodakDcs, {false, KodakDcrFound}, {false, KodakDcrFound}, {false, KodakDcrFound},
             {false, KodakDcrFound}, {true, KodakDcrFound}, {false, 0}),
         // Only KDC reads 11 characters of the Make.
-        allSix("kodak_dc120_in_the_make", kodakMakeDc120, {false, 0}, {false, 0}, {true, KodakKdcFound},
-            {false, 0}, {false, 0}, {false, 0}),
-        // ARW wants four entries in IFD0, the others two.
-        allSix("three_entries", threeEntries, {false, 0}, {true, SonySr2Found}, {false, 0}, {false, 0},
+        allSix("kodak_dc120_in_the_make", kodakMakeDc120, {false, 0}, {false, 0}, {true, KodakKdcFound}, {false, 0},
             {false, 0}, {false, 0}),
+        // ARW wants four entries in IFD0, the others two.
+        allSix("three_entries", threeEntries, {false, 0}, {true, SonySr2Found}, {false, 0}, {false, 0}, {false, 0},
+            {false, 0}),
         allSix("canon_crw", crw, {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound},
             {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound}),
         // Answer and flags of PEF and DNG.
@@ -303,8 +372,7 @@ const std::vector<ProfileCase> kProfileCases = [] {
             {false, kCameraTiff}),
         pentaxAndDng("pentax_tiff_of_two_directories", [] { return pentax(2); }, {false, kCameraTiff},
             {false, kCameraTiff}),
-        pentaxAndDng("pentax_raw_of_three_directories", [] { return pentax(3); }, {true, PentaxPefFound},
-            {false, 0}),
+        pentaxAndDng("pentax_raw_of_three_directories", [] { return pentax(3); }, {true, PentaxPefFound}, {false, 0}),
         pentaxAndDng("pentax_of_four_directories", [] { return pentax(4); }, {false, PentaxPefFound}, {false, 0}),
         pentaxAndDng("pentax_dng", pentaxDng, {false, PentaxDngFound | RawTiffFound},
             {true, PentaxDngFound | RawTiffFound}),

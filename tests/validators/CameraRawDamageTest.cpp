@@ -1,6 +1,7 @@
 // Damaged camera RAW files as the carving loop meets them: counts that run past the bytes
 // read, offsets past the file or past the caps, previews past the file, and files that lie
 // far into a disk. What is filed: the length and the preview handed on.
+#include "ByteBuilder.h"
 #include "RawCameraFiles.h"
 #include "TiffBuilder.h"
 #include "TiffPatch.h"
@@ -138,6 +139,215 @@ File dngPreviewPastTheFile()
     return f;
 }
 
+// Directories placed at multiples of 4 KB start a window at both sector sizes: the entries
+// of one whose count has no bound are walked up to index 5460 (the 12 bytes of entry k end
+// at + 2 + 12 × (k + 1), within 65,536 for k < 5461).
+constexpr uint32_t kLastInside = 5460;
+
+struct RawEntry {
+    uint32_t index;
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    uint32_t value;
+};
+
+// A little-endian directory of count entries whose listed entries are filled in, the others
+// zero, and whose bytes end after the last listed one; skip bytes before the count.
+std::vector<uint8_t> directoryBytes(uint16_t count, const std::vector<RawEntry>& entries, size_t skip = 0)
+{
+    uint32_t last = 0;
+    for (const auto& e : entries)
+        last = std::max(last, e.index);
+    std::vector<uint8_t> bytes(skip + 2 + 12 * (size_t(last) + 1) + 4, 0);
+    TiffPatch p(bytes, true);
+    p.setU16(skip, count);
+    for (const auto& e : entries) {
+        size_t at = skip + 2 + 12 * size_t(e.index);
+        p.setU16(at, e.tag);
+        p.setU16(at + 2, e.type);
+        p.setU32(at + 4, e.count);
+        p.setU32(at + 8, e.value);
+    }
+    return bytes;
+}
+
+// A Hasselblad RAW whose SubIFD at 4096 says 65,535 entries: StripOffsets first, the
+// StripByteCounts at index at.
+File hasselbladWithByteCountsAt(uint32_t at)
+{
+    B b;
+    int ifd0 = b.directory();
+    int sub = b.block(directoryBytes(65535, {{0, 273, B::kLong, 1, 100000}, {at, 279, B::kLong, 1, 5000}}), 4096);
+    b.text(ifd0, 271, "Hasselblad");
+    b.numbers(ifd0, 256, B::kLong, {1});
+    b.raw(ifd0, 330, B::kLong, 1, B::offsetOfBlock(sub));
+    return {b.build()};
+}
+
+constexpr uint32_t kNoteAt = 73728, kSettingsAt = 139264, kPreviewAt = 208896;
+
+// An ORF whose raw strip ends the file, with an Exif IFD, maker note and preview as makeExif
+// lays them out from 4096 on.
+std::vector<uint8_t> orfWith(const std::function<B::Word(B&)>& makeExif)
+{
+    B b;
+    b.headerBytes(2, "RO");
+    int ifd0 = b.directory();
+    B::Word exif = makeExif(b);
+    int raw = b.block(std::vector<uint8_t>(100000, 0x5A));
+    b.text(ifd0, 271, "OLYMPUS IMAGING CORP.");
+    b.words(ifd0, 273, B::kLong, {B::offsetOfBlock(raw)});
+    b.numbers(ifd0, 279, B::kLong, {100000});
+    b.raw(ifd0, 34665, B::kLong, 1, exif);
+    return b.build();
+}
+
+// An Exif IFD at 4096 of 65,535 entries naming an "OLYMPUS" maker note at index at: the
+// preview, looked for from 24,576 on, is reported 64 KB and 50 bytes past its end marker.
+File orfWithMakerNoteAt(uint32_t at)
+{
+    File f{orfWith([at](B& b) {
+        int exif = b.block(directoryBytes(65535, {{at, 37500, B::kUndefined, 20, kNoteAt}}), 4096);
+        std::string mark("OLYMPUS\0II\x03\0", 12);
+        b.block(std::vector<uint8_t>(mark.begin(), mark.end()), kNoteAt);
+        b.block(R::preview(2886), kPreviewAt);
+        return B::offsetOfBlock(exif);
+    })};
+    if (at <= kLastInside) {
+        f.previewOffset = 24576;
+        f.previewSize = kPreviewAt + 2998 - 24576 + 0x10032;
+    }
+    return f;
+}
+
+// An "OLYMP" maker note whose directory (count at + 8) says 65,535 entries with the settings
+// entry at index noteIndex, and whose settings directory (count at its value + 12) says
+// 65,535 entries with the preview's start and length at settingsIndex and the one after.
+File orfWithNotedPreviewAt(uint32_t noteIndex, uint32_t settingsIndex)
+{
+    File f{orfWith([=](B& b) {
+        int exif = b.block(directoryBytes(1, {{0, 37500, B::kUndefined, 60, kNoteAt}}), 4096);
+        auto note = directoryBytes(65535, {{noteIndex, 0x2020, B::kLong, 1, kSettingsAt}}, 8);
+        std::string mark("OLYMP\0\x01\0", 8);
+        std::copy(mark.begin(), mark.end(), note.begin());
+        b.block(note, kNoteAt);
+        b.block(directoryBytes(65535,
+                    {{settingsIndex, 257, B::kLong, 1, kPreviewAt}, {settingsIndex + 1, 258, B::kLong, 1, 3000}}, 12),
+            kSettingsAt);
+        b.block(R::preview(2886), kPreviewAt);
+        return B::offsetOfBlock(exif);
+    })};
+    // The note's entries start 10 bytes in, the settings' 14: one entry fewer fits.
+    if (noteIndex < kLastInside && settingsIndex + 1 < kLastInside) {
+        f.previewOffset = kPreviewAt;
+        f.previewSize = 3000;
+    }
+    return f;
+}
+
+// A NEF whose IFD0 names n SubIFDs in an array: every one the raw SubIFD (with a preview of
+// 3000 bytes) but the one at largerAt, which names a preview of 5000 bytes.
+File nefWithSubIfdArray(uint32_t n, uint32_t largerAt, uint32_t arrayOffset = 0)
+{
+    B b;
+    int ifd0 = b.directory(), raw = b.directory(), larger = b.directory();
+    b.text(ifd0, 271, "NIKON CORPORATION");
+    b.numbers(ifd0, 256, B::kLong, {1});
+    int small = b.block(R::preview(2886));
+    int large = b.block(R::preview(4886));
+    b.numbers(raw, 254, B::kLong, {0});
+    R::jpegEntries(b, raw, small, 3000);
+    b.numbers(larger, 254, B::kLong, {1});
+    R::jpegEntries(b, larger, large, 5000);
+    std::vector<B::Word> subs(n, B::offsetOfDirectory(raw));
+    if (largerAt < n)
+        subs[largerAt] = B::offsetOfDirectory(larger);
+    if (arrayOffset)
+        b.raw(ifd0, 330, B::kLong, n, B::number(arrayOffset));
+    else
+        b.words(ifd0, 330, B::kLong, subs);
+    b.strips(raw, {6000});
+    bool visited = largerAt < std::min(n, 10u);
+    return {b.build(), b.offsetOfBlockAt(visited ? large : small), visited ? 5000u : 3000u};
+}
+
+// A NEF whose one SubIFD names a strip of bytes at offset; a first StripByteCounts of no
+// values is passed over.
+File nefWithStrip(uint32_t offset, uint32_t bytes, bool emptyCountsFirst = false)
+{
+    B b;
+    int ifd0 = b.directory(), sub = b.directory();
+    b.text(ifd0, 271, "NIKON CORPORATION");
+    b.numbers(ifd0, 256, B::kLong, {1});
+    b.subDirectories(ifd0, {sub});
+    b.numbers(sub, 254, B::kLong, {0});
+    b.numbers(sub, 273, B::kLong, {offset});
+    if (emptyCountsFirst)
+        b.raw(sub, 279, B::kLong, 0, B::number(0xFFFFFFFF));
+    b.numbers(sub, 279, B::kLong, {bytes});
+    return {b.build()};
+}
+
+// A CR2 whose last directory's next offset points back to its second.
+File cr2Looping()
+{
+    File f = R::cr2(true);
+    TiffPatch p(f.bytes);
+    uint32_t raw = p.u32(12);
+    p.setU32(p.nextField(raw), p.next(p.firstDirectory()));
+    return f;
+}
+
+// A CR2 of directories directories, the last with one strip of bytes at offset (count 1)
+// or of two (their last at offset).
+File cr2Of(int directories, uint32_t offset, uint32_t bytes, bool array = false)
+{
+    B b;
+    b.headerBytes(8, std::string("CR\x02\0\0\0\0\0", 8));
+    std::vector<int> d;
+    for (int k = 0; k < directories; ++k)
+        d.push_back(b.directory());
+    b.text(d[0], 271, "Canon");
+    b.numbers(d[0], 256, B::kLong, {1});
+    for (int k = 1; k < directories; ++k) {
+        b.numbers(d[size_t(k)], 256, B::kLong, {1});
+        b.numbers(d[size_t(k)], 257, B::kLong, {1});
+        b.chain(d[size_t(k) - 1], d[size_t(k)]);
+    }
+    int last = d.back();
+    b.numbers(last, 273, B::kLong, array ? std::vector<uint32_t>{100, offset} : std::vector<uint32_t>{offset});
+    b.numbers(last, 279, B::kLong, array ? std::vector<uint32_t>{100, bytes} : std::vector<uint32_t>{bytes});
+    return {b.build()};
+}
+
+// The Sigma TIFF form of one strip of bytes.
+File sigmaTiffOfAStrip(uint32_t bytes)
+{
+    B b;
+    int ifd0 = b.directory();
+    for (uint16_t tag : {256, 257, 258, 259})
+        b.numbers(ifd0, tag, B::kShort, {8});
+    b.text(ifd0, 271, "SIGMA");
+    b.numbers(ifd0, 273, B::kLong, {4096});
+    b.numbers(ifd0, 279, B::kLong, {bytes});
+    return {b.build()};
+}
+
+// The Sigma TIFF whose total comes to total: its strip makes up what the rest leaves.
+File sigmaTiffOfATotal(uint32_t total)
+{
+    return sigmaTiffOfAStrip(total - uint32_t(sigmaTiffOfAStrip(0).bytes.size()));
+}
+
+// An X3F container whose section directory at 4000 says entries entries.
+File x3fOfEntries(uint32_t entries)
+{
+    ByteBuilder b;
+    b.text("FOVb").le32(0x00020002).padTo(232).text("SECp").padTo(4000).text("SECd").le32(0x00020000).le32(entries);
+    return {b.take()};
+}
+
 struct DamageCase {
     const char* name;
     const char* className;
@@ -193,6 +403,8 @@ constexpr uint64_t kAt = ValidatorTest::kFileOffset;
 // worth of them), and past the one that bounds the PEF preview (0x9600000).
 constexpr uint64_t kBeyondCrwBound = uint64_t(0x1400000) * 512;
 constexpr uint64_t kBeyondPefBound = uint64_t(0x9600008) * 512;
+// Past the sector that would bound the Panasonic preview if its bound were on the device.
+constexpr uint64_t kBeyondPanasonicBound = uint64_t(0x6400008) * 512;
 
 INSTANTIATE_TEST_SUITE_P(CountsPastTheBytesRead, CameraRawDamageTest,
     ::testing::Values(
@@ -238,12 +450,89 @@ INSTANTIATE_TEST_SUITE_P(PreviewsPastTheFile, CameraRawDamageTest,
 INSTANTIATE_TEST_SUITE_P(FarIntoTheDisk, CameraRawDamageTest,
     ::testing::Values(DamageCase{"crw_past_the_crw_bound", "CrwFileCheck", [] { return R::crw(true, 0x110000); },
                           kBeyondCrwBound, sizePlus(0), true},
-        DamageCase{"pef_past_the_pef_bound", "PefFileCheck", [] { return R::pef(); }, kBeyondPefBound,
-            sizePlus(512), true},
+        DamageCase{"pef_past_the_pef_bound", "PefFileCheck", [] { return R::pef(); }, kBeyondPefBound, sizePlus(512),
+            true},
         // The *ist D's preview lies inside its raw data: not added, though it lies far past
         // the file's length on the device.
         DamageCase{"dng_ist_d_past_its_own_length", "DngFileCheck",
-            [] { return R::dng("PENTAX Corporation", "PENTAX *ist D", true); }, kAt, sizePlus(512), true}),
+            [] { return R::dng("PENTAX Corporation", "PENTAX *ist D", true); }, kAt, sizePlus(512), true},
+        DamageCase{"rw2_past_the_panasonic_bound", "RawPanasonicFileCheck", [] { return R::rw2(true); },
+            kBeyondPanasonicBound, sizePlus(512), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::function<uint64_t(const File&)> exactly(uint64_t n)
+{
+    return [n](const File&) { return n; };
+}
+
+INSTANTIATE_TEST_SUITE_P(UnboundedCounts, CameraRawDamageTest,
+    ::testing::Values(
+        // Counts without a bound: only the entries inside the window read at the directory.
+        DamageCase{"hasselblad_subifd_strip_inside", "ThreefrFileCheck",
+            [] { return hasselbladWithByteCountsAt(kLastInside); }, kAt, exactly(105000), false},
+        DamageCase{"hasselblad_subifd_strip_past_the_window", "ThreefrFileCheck",
+            [] { return hasselbladWithByteCountsAt(kLastInside + 1); }, kAt, nothing, false},
+        DamageCase{"orf_exif_maker_note_inside", "OrfFileCheck", [] { return orfWithMakerNoteAt(kLastInside); }, kAt,
+            sizePlus(512), true},
+        DamageCase{"orf_exif_maker_note_past_the_window", "OrfFileCheck",
+            [] { return orfWithMakerNoteAt(kLastInside + 1); }, kAt, sizePlus(512), false},
+        DamageCase{"orf_olymp_settings_inside", "OrfFileCheck",
+            [] { return orfWithNotedPreviewAt(kLastInside - 1, 0); }, kAt, sizePlus(512), true},
+        DamageCase{"orf_olymp_settings_past_the_window", "OrfFileCheck",
+            [] { return orfWithNotedPreviewAt(kLastInside, 0); }, kAt, sizePlus(512), false},
+        DamageCase{"orf_settings_preview_inside", "OrfFileCheck",
+            [] { return orfWithNotedPreviewAt(0, kLastInside - 2); }, kAt, sizePlus(512), true},
+        DamageCase{"orf_settings_preview_length_past_the_window", "OrfFileCheck",
+            [] { return orfWithNotedPreviewAt(0, kLastInside - 1); }, kAt, sizePlus(512), false},
+        // 65,534 SubIFDs, all the raw one but one: ten are walked, so the eleventh's larger
+        // preview is not; the tenth's is.
+        DamageCase{"nef_subifd_array_of_65534", "NefFileCheck", [] { return nefWithSubIfdArray(65534, 10); }, kAt,
+            sizePlus(512), true},
+        DamageCase{"nef_subifd_array_tenth_larger", "NefFileCheck", [] { return nefWithSubIfdArray(11, 9); }, kAt,
+            sizePlus(512), true},
+        DamageCase{"nef_subifd_array_past_the_cap", "NefFileCheck", [] { return nefWithSubIfdArray(2, 2, 0xC800001); },
+            kAt, nothing, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(LoopsAndCaps, CameraRawDamageTest,
+    ::testing::Values(
+        // A chain that points back ends at the directory that does.
+        DamageCase{"cr2_chain_looping", "Cr2FileCheck", cr2Looping, kAt, sizePlus(0), true},
+        DamageCase{"cr2_chain_of_25", "Cr2FileCheck", [] { return cr2Of(25, 100000, 5000); }, kAt, exactly(105000),
+            false},
+        DamageCase{"cr2_chain_of_26", "Cr2FileCheck", [] { return cr2Of(26, 100000, 5000); }, kAt, nothing, false},
+        DamageCase{"cr2_raw_end_at_the_cap", "Cr2FileCheck", [] { return cr2Of(2, 0x9600000 - 5000, 5000); }, kAt,
+            exactly(0x9600000), false},
+        DamageCase{"cr2_raw_end_past_the_cap", "Cr2FileCheck", [] { return cr2Of(2, 0x9600000 - 4999, 5000); }, kAt,
+            nothing, false},
+        // Strip arrays of the last directory: the last element's end, from 100 to the cap.
+        DamageCase{"cr2_strip_array", "Cr2FileCheck", [] { return cr2Of(2, 100000, 5000, true); }, kAt, exactly(105000),
+            false},
+        DamageCase{"cr2_strip_array_past_the_cap", "Cr2FileCheck",
+            [] { return cr2Of(2, 0x9600000 - 4999, 5000, true); }, kAt, nothing, false},
+        DamageCase{"cr2_strip_array_under_100", "Cr2FileCheck", [] { return cr2Of(2, 50, 49, true); }, kAt, nothing,
+            false},
+        // One strip of 8 GiB, which a damaged count makes.
+        DamageCase{"nef_strip_of_8_gib", "NefFileCheck", [] { return nefWithStrip(0xFFFFFFFF, 0xFFFFFFFF); }, kAt,
+            nothing, false},
+        DamageCase{"nef_strip_at_the_cap", "NefFileCheck", [] { return nefWithStrip(0xC800000 - 5000, 5000); }, kAt,
+            exactly(0xC800000), false},
+        DamageCase{"nef_strip_past_the_cap", "NefFileCheck", [] { return nefWithStrip(0xC800000 - 4999, 5000); }, kAt,
+            nothing, false},
+        DamageCase{"nef_strip_counts_of_no_values", "NefFileCheck", [] { return nefWithStrip(100000, 5000, true); },
+            kAt, exactly(105000), false},
+        // The X3F caps: a directory of 1000 entries at most, a TIFF total of 0x9600000.
+        DamageCase{"x3f_directory_of_1000", "X3fFileCheck", [] { return x3fOfEntries(1000); }, kAt,
+            exactly(4000 + 12000 + 16), false},
+        DamageCase{"x3f_directory_of_1001", "X3fFileCheck", [] { return x3fOfEntries(1001); }, kAt, nothing, false},
+        DamageCase{"x3f_directory_of_2_pow_32_less_1", "X3fFileCheck", [] { return x3fOfEntries(0xFFFFFFFF); }, kAt,
+            nothing, false},
+        DamageCase{"x3f_tiff_total_at_the_cap", "X3fFileCheck", [] { return sigmaTiffOfATotal(0x9600000); }, kAt,
+            exactly(0x9600000 + 512), false},
+        DamageCase{"x3f_tiff_total_past_the_cap", "X3fFileCheck", [] { return sigmaTiffOfATotal(0x9600001); }, kAt,
+            nothing, false},
+        DamageCase{"x3f_tiff_total_of_4_gib", "X3fFileCheck", [] { return sigmaTiffOfAStrip(0xFFFFFFFF); }, kAt,
+            nothing, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

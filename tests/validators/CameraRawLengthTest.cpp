@@ -1,5 +1,6 @@
 // The camera RAW validators over files laid out as their formats are published: the length
 // each gives and the JPEG preview it reports, at both sector sizes.
+#include "ByteBuilder.h"
 #include "ExternalTool.h"
 #include "RawCameraFiles.h"
 #include "TiffBuilder.h"
@@ -514,6 +515,11 @@ uint64_t whole(const File& f)
     return f.bytes.size() + 512;
 }
 
+uint64_t sizeOnly(const File& f)
+{
+    return f.bytes.size();
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, StopRequestLengthTest,
     ::testing::Values(
         // ARW gives the end found so far: none before the first entry.
@@ -528,7 +534,16 @@ INSTANTIATE_TEST_SUITE_P(Classes, StopRequestLengthTest,
         StopCase{"DngFileCheck", [] { return R::dng("Vyn", "Vyn DNG"); }, none},
         StopCase{"CrwFileCheck", [] { return R::crw(true, 0x110000); }, none},
         StopCase{"RafFileCheck", [] { return R::raf(); }, whole},
-        StopCase{"MrwFileCheck", [] { return R::mrw(40, 60, 'Y'); }, none}),
+        StopCase{"MrwFileCheck", [] { return R::mrw(40, 60, 'Y'); }, none},
+        // CR2, NEF, ORF, Panasonic, Leica and Hasselblad do not look at it (the previews do);
+        // the X3F directory search gives 0.
+        StopCase{"Cr2FileCheck", [] { return R::cr2(true); }, sizeOnly},
+        StopCase{"NefFileCheck", [] { return R::nef(true); }, whole},
+        StopCase{"OrfFileCheck", [] { return R::orf(true, "RO", false); }, whole},
+        StopCase{"RawPanasonicFileCheck", [] { return R::rw2(true); }, whole},
+        StopCase{"LeicaFileCheck", [] { return R::rw2(true, "LEICA"); }, whole},
+        StopCase{"ThreefrFileCheck", [] { return R::threefr(true); }, sizeOnly},
+        StopCase{"X3fFileCheck", [] { return R::x3f(); }, none}),
     [](const auto& info) { return std::string(info.param.className); });
 
 // PENTAX files of many directories: ARW's analysis leaves the PEF flag set, PEF answers
@@ -624,5 +639,222 @@ TEST_F(ValidatorTest, ADngMadeByExiftoolIsFoundAndSized)
     }
     EXPECT_TRUE(controller.alerts().empty());
 }
+
+// A NEF whose IFD0 names SubIFDs, each with a preview of previewBytes (none for 0) and one
+// strip; the file's preview is the largest. Without SubIFDs IFD0 has ifd0Entries entries.
+File nefOf(const std::vector<uint32_t>& previewBytes, uint16_t ifd0Entries = 6)
+{
+    B b;
+    int ifd0 = b.directory();
+    b.text(ifd0, 271, "NIKON CORPORATION");
+    for (uint16_t k = 2; k < ifd0Entries; ++k)
+        b.numbers(ifd0, uint16_t(1000 + k), B::kLong, {1});
+    std::vector<int> subs;
+    int largest = -1;
+    uint32_t largestBytes = 0;
+    for (uint32_t bytes : previewBytes) {
+        int sub = b.directory();
+        subs.push_back(sub);
+        b.numbers(sub, 254, B::kLong, {0});
+        int pv = b.block(R::preview(bytes - 114));
+        R::jpegEntries(b, sub, pv, bytes);
+        b.strips(sub, {2000});
+        if (bytes > largestBytes) {
+            largest = pv;
+            largestBytes = bytes;
+        }
+    }
+    if (subs.empty())
+        b.numbers(ifd0, 1001, B::kLong, {1});
+    else
+        b.subDirectories(ifd0, subs);
+    return built(b, largest, largestBytes);
+}
+
+// The same with "U" 0 in place of the magic, which no plain-TIFF test passes.
+File nefWithoutTheMagic(uint16_t ifd0Entries)
+{
+    File f = nefOf({}, ifd0Entries);
+    f.bytes[2] = 'U';
+    f.bytes[3] = 0;
+    return f;
+}
+
+File orfNotingAPreviewOf(uint32_t bytes)
+{
+    File f = R::orf(true, "RO", true);
+    TiffPatch(f.bytes, true).setU32(8192 + 30 + 12 + 8, bytes);
+    return f;
+}
+
+// A Hasselblad RAW whose SubIFD names a strip of bytes at offset (nothing there is read),
+// or no strip; IFD0 at ifd0At.
+File hasselbladEndingAt(std::optional<uint32_t> offset, uint32_t bytes, uint32_t ifd0At = 8)
+{
+    B b;
+    b.firstDirectoryAt(ifd0At);
+    int ifd0 = b.directory(), sub = b.directory();
+    b.text(ifd0, 271, "Hasselblad");
+    b.numbers(ifd0, 256, B::kLong, {1});
+    b.subDirectories(ifd0, {sub});
+    b.numbers(sub, 254, B::kLong, {0});
+    if (offset) {
+        b.numbers(sub, 273, B::kLong, {*offset});
+        b.numbers(sub, 279, B::kLong, {bytes});
+    }
+    return built(b);
+}
+
+// An X3F header with a first section mark, and a section directory of entries entries at
+// offset (none for 0); the search reads zeros past the end.
+File x3fWithADirectoryAt(uint64_t offset, uint32_t entries, const char* section = "SECi")
+{
+    ByteBuilder b;
+    b.text("FOVb").le32(0x00020002).padTo(232).text(section);
+    if (offset)
+        b.padTo(offset).text("SECd").le32(0x00020000).le32(entries);
+    return {b.take()};
+}
+
+// An X3F whose first section's offset in the directory puts its data at dataAt.
+File x3fFirstSectionDataAt(uint32_t dataAt)
+{
+    File f = R::x3f();
+    size_t directory = f.bytes.size() - 4 - 12 * 2 - 12;
+    TiffPatch(f.bytes, true).setU32(directory + 12, dataAt - 28);
+    f.previewOffset = dataAt;
+    return f;
+}
+
+// A Sigma TIFF of IFD0 and a second directory of entries entries; a DNG tag in IFD0 when
+// asked.
+File sigmaTiffWithASecondDirectoryOf(uint16_t entries, uint16_t dngTag = 0)
+{
+    B b;
+    int ifd0 = b.directory(), next = b.directory();
+    for (uint16_t tag : {256, 257, 258, 259})
+        b.numbers(ifd0, tag, B::kShort, {8});
+    b.text(ifd0, 271, "SIGMA");
+    if (dngTag)
+        b.numbers(ifd0, dngTag, B::kByte, {1, 4, 0, 0});
+    b.strips(ifd0, {3000});
+    for (uint16_t k = 0; k < entries; ++k)
+        b.numbers(next, uint16_t(256 + k), B::kShort, {1});
+    b.chain(ifd0, next);
+    return built(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(CanonNikonOlympus, CameraRawLengthTest,
+    ::testing::Values(
+        // The raw strip of the last directory ends the file: no slack.
+        LengthCase{"cr2_little_endian", "Cr2FileCheck", [] { return R::cr2(true); }, sizePlus(0), Report::Preview},
+        LengthCase{"cr2_big_endian", "Cr2FileCheck", [] { return R::cr2(false); }, sizePlus(0), Report::Preview},
+        LengthCase{"nef_little_endian", "NefFileCheck", [] { return R::nef(true); }, sizePlus(512), Report::Preview},
+        LengthCase{"nef_big_endian", "NefFileCheck", [] { return R::nef(false); }, sizePlus(512), Report::Preview},
+        // Of two SubIFDs' previews the larger is reported, whichever comes first.
+        LengthCase{"nef_larger_preview_first", "NefFileCheck",
+            [] {
+                return nefOf({4000, 3000});
+            },
+            sizePlus(512), Report::Preview},
+        LengthCase{"nef_larger_preview_last", "NefFileCheck",
+            [] {
+                return nefOf({3000, 4000});
+            },
+            sizePlus(512), Report::Preview},
+        // Without SubIFDs a NIKON TIFF is a plain TIFF; without the magic its length is
+        // IFD0's, 12 × 10 + 6, without slack.
+        LengthCase{"nef_plain_tiff", "NefFileCheck", [] { return nefOf({}, 10); }, exactly(std::nullopt), Report::None},
+        LengthCase{"nef_without_subifds", "NefFileCheck", [] { return nefWithoutTheMagic(10); }, exactly(126),
+            Report::None},
+        // An "OLYMPUS" maker note: the preview is looked for from 24,576 on.
+        LengthCase{"orf_ro_little_endian", "OrfFileCheck", [] { return R::orf(true, "RO", false); }, sizePlus(512),
+            Report::Preview},
+        LengthCase{"orf_ro_big_endian", "OrfFileCheck", [] { return R::orf(false, "RO", false); }, sizePlus(512),
+            Report::Preview},
+        // "RS" puts the raw data 5500 bytes further on.
+        LengthCase{"orf_rs", "OrfFileCheck", [] { return R::orf(true, "RS", false); }, sizePlus(5500 + 512),
+            Report::Preview},
+        // An "OLYMP" maker note names the preview in its settings directory, up to 2 MiB.
+        LengthCase{"orf_noted_preview", "OrfFileCheck", [] { return R::orf(true, "RO", true); }, sizePlus(512),
+            Report::Preview},
+        LengthCase{"orf_noted_preview_big_endian", "OrfFileCheck", [] { return R::orf(false, "RO", true); },
+            sizePlus(512), Report::Preview},
+        LengthCase{"orf_noted_preview_of_2_mib", "OrfFileCheck", [] { return orfNotingAPreviewOf(0x200000); },
+            sizePlus(512), Report::Preview, 0x200000},
+        LengthCase{"orf_noted_preview_of_3_000_000", "OrfFileCheck", [] { return orfNotingAPreviewOf(3000000); },
+            sizePlus(512), Report::SizeOnly, 3000000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(PanasonicLeicaHasselblad, CameraRawLengthTest,
+    ::testing::Values(LengthCase{"rw2_little_endian", "RawPanasonicFileCheck", [] { return R::rw2(true); },
+                          sizePlus(512), Report::Preview},
+        LengthCase{"rw2_big_endian", "RawPanasonicFileCheck", [] { return R::rw2(false); }, sizePlus(512),
+            Report::Preview},
+        LengthCase{"rwl_little_endian", "LeicaFileCheck", [] { return R::rw2(true, "LEICA"); }, sizePlus(512),
+            Report::Preview},
+        LengthCase{"rwl_big_endian", "LeicaFileCheck", [] { return R::rw2(false, "LEICA"); }, sizePlus(512),
+            Report::Preview},
+        // The end of the SubIFD's strips, without slack; past 31,457,279 bytes, 10 MiB less.
+        LengthCase{"threefr_little_endian", "ThreefrFileCheck", [] { return R::threefr(true); }, sizePlus(0),
+            Report::None},
+        LengthCase{"threefr_big_endian", "ThreefrFileCheck", [] { return R::threefr(false); }, sizePlus(0),
+            Report::None},
+        LengthCase{"threefr_ending_at_31_457_279", "ThreefrFileCheck",
+            [] { return hasselbladEndingAt(31457279 - 1000, 1000); }, exactly(31457279), Report::None},
+        LengthCase{"threefr_ending_at_31_457_280", "ThreefrFileCheck",
+            [] { return hasselbladEndingAt(31457280 - 1000, 1000); }, exactly(31457280 - 0xA00000), Report::None},
+        LengthCase{"threefr_ending_at_40_000_000", "ThreefrFileCheck",
+            [] { return hasselbladEndingAt(39000000, 1000000); }, exactly(29514240), Report::None},
+        LengthCase{"threefr_without_strip_byte_counts", "ThreefrFileCheck",
+            [] { return hasselbladEndingAt(std::nullopt, 0); }, exactly(0), Report::None},
+        // Strips ending before IFD0: IFD0's end and 2 bytes, when that reaches 100.
+        LengthCase{"threefr_strips_before_ifd0", "ThreefrFileCheck", [] { return hasselbladEndingAt(0, 4, 200); },
+            exactly(200 + 12 * 3 + 8), Report::None},
+        LengthCase{"threefr_strips_before_a_low_ifd0", "ThreefrFileCheck", [] { return hasselbladEndingAt(0, 4); },
+            exactly(0), Report::None}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Sigma, CameraRawLengthTest,
+    ::testing::Values(
+        // The container ends after its section directory: D + 12 × n + 16, no slack.
+        LengthCase{"x3f_container", "X3fFileCheck", [] { return R::x3f(); }, sizePlus(0), Report::Preview},
+        LengthCase{"x3f_preview_past_a_window", "X3fFileCheck", [] { return R::x3f(70000); }, sizePlus(0),
+            Report::Preview},
+        LengthCase{"x3f_directory_at_5_000_000", "X3fFileCheck", [] { return x3fWithADirectoryAt(5000000, 10); },
+            exactly(5000136), Report::None},
+        LengthCase{"x3f_directory_across_a_window", "X3fFileCheck",
+            [] { return x3fWithADirectoryAt(3 * 65536 - 2, 2); }, exactly(3 * 65536 - 2 + 12 * 2 + 16), Report::None},
+        LengthCase{"x3f_directory_at_the_last_offset", "X3fFileCheck", [] { return x3fWithADirectoryAt(0x12FFFFC, 0); },
+            exactly(0x12FFFFC + 16), Report::None},
+        // None where one is looked for: the fixed length.
+        LengthCase{"x3f_without_a_directory", "X3fFileCheck", [] { return x3fWithADirectoryAt(0, 0); },
+            exactly(0x1300000), Report::None},
+        LengthCase{"x3f_directory_past_the_last_offset", "X3fFileCheck",
+            [] { return x3fWithADirectoryAt(0x12FFFFD, 0); }, exactly(0x1300000), Report::None},
+        // The header test wants "SEC" at 232, of any kind; only "SECi" has a preview.
+        LengthCase{"x3f_first_section_not_an_image", "X3fFileCheck",
+            [] { return x3fWithADirectoryAt(4000, 1, "SECp"); }, exactly(4000 + 12 + 16), Report::None},
+        LengthCase{"x3f_no_section", "X3fFileCheck", [] { return x3fWithADirectoryAt(4000, 1, "XECi"); },
+            exactly(std::nullopt), Report::None},
+        LengthCase{"x3f_preview_data_at_the_cap", "X3fFileCheck", [] { return x3fFirstSectionDataAt(0x1900000); },
+            sizePlus(0), Report::Preview},
+        LengthCase{"x3f_preview_data_past_the_cap", "X3fFileCheck", [] { return x3fFirstSectionDataAt(0x1900001); },
+            sizePlus(0), Report::None},
+        // The plain-TIFF sum; a second directory of more than 100 entries gives the least
+        // length of 0x1900000, without slack.
+        LengthCase{"x3f_tiff_little_endian", "X3fFileCheck", [] { return File{R::sigmaTiff(true)}; }, sizePlus(512),
+            Report::None},
+        LengthCase{"x3f_tiff_big_endian", "X3fFileCheck", [] { return File{R::sigmaTiff(false)}; }, sizePlus(512),
+            Report::None},
+        LengthCase{"x3f_tiff_of_two_directories", "X3fFileCheck", [] { return sigmaTiffWithASecondDirectoryOf(2); },
+            sizePlus(512), Report::None},
+        LengthCase{"x3f_tiff_second_directory_of_120", "X3fFileCheck",
+            [] { return sigmaTiffWithASecondDirectoryOf(120); }, exactly(0x1900000), Report::None},
+        LengthCase{"x3f_tiff_with_dng_version", "X3fFileCheck",
+            [] { return sigmaTiffWithASecondDirectoryOf(2, 50706); }, exactly(std::nullopt), Report::None},
+        LengthCase{"x3f_tiff_with_dng_backward_version", "X3fFileCheck",
+            [] { return sigmaTiffWithASecondDirectoryOf(2, 50707); }, exactly(std::nullopt), Report::None}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

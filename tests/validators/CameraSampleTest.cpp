@@ -174,6 +174,47 @@ INSTANTIATE_TEST_SUITE_P(MediaSamples, PentaxDngSampleTest,
         PentaxDngSampleCase{"Sigma.x3f", kNo, kNo}, PentaxDngSampleCase{"KyoceraRaw.raw", kNo, kNo}),
     [](const auto& info) { return sampleName(info.param.file); });
 
+struct LaterMemberSampleCase {
+    const char* file;
+    Verdict cr2, nef, orf, panasonic, leica, threefr;
+};
+
+void PrintTo(const LaterMemberSampleCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class LaterMemberSampleTest : public MediaSampleTest, public ::testing::WithParamInterface<LaterMemberSampleCase> {};
+
+TEST_P(LaterMemberSampleTest, IsIdentifiedByTheProfilesOfCr2ToHasselblad)
+{
+    const LaterMemberSampleCase& c = GetParam();
+    analyseEach(c.file,
+        {Row{CameraProfile::cr2, c.cr2}, Row{CameraProfile::nef, c.nef}, Row{CameraProfile::orf, c.orf},
+            Row{CameraProfile::rawPanasonic, c.panasonic}, Row{CameraProfile::leica, c.leica},
+            Row{CameraProfile::threefr, c.threefr}});
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaSamples, LaterMemberSampleTest,
+    ::testing::Values(
+        // Canon and NIKON Makes: CR2 and NEF make the plain ones camera TIFFs; the members
+        // after TIFF answer no at once.
+        LaterMemberSampleCase{"ExifTool.tif", {false, kCanonTiff}, {false, kCanonTiff}, kNo, kNo, kNo, kNo},
+        LaterMemberSampleCase{"CanonRaw.cr2", {true, CanonCr2Found}, kNo, kNo, kNo, kNo, kNo},
+        // The DNG tag clears what the Canon Make set, but for the camera-TIFF flags.
+        LaterMemberSampleCase{"DNG.dng", {false, CanonRawTiff | RawTiffFound}, {false, CanonRawTiff | RawTiffFound},
+            kNo, kNo, kNo, kNo},
+        LaterMemberSampleCase{"Nikon.nef", {false, NikonNefFound}, {true, NikonNefFound}, kNo, kNo, kNo, kNo},
+        LaterMemberSampleCase{"Panasonic.rw2", {false, RawPanasonicFound}, {false, RawPanasonicFound},
+            {false, RawPanasonicFound}, {true, RawPanasonicFound}, kNo, kNo},
+        LaterMemberSampleCase{"CanonRaw.crw", {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound},
+            {false, CanonCrwFound}, {false, CanonCrwFound}, {false, CanonCrwFound}},
+        LaterMemberSampleCase{"FujiFilm.raf", kNo, kNo, kNo, kNo, kNo, kNo},
+        LaterMemberSampleCase{"Minolta.mrw", kNo, kNo, kNo, kNo, kNo, kNo},
+        LaterMemberSampleCase{"Sigma.x3f", kNo, kNo, kNo, kNo, kNo, kNo},
+        LaterMemberSampleCase{"KyoceraRaw.raw", kNo, kNo, kNo, kNo, kNo, kNo}),
+    [](const auto& info) { return sampleName(info.param.file); });
+
 // The samples of the formats sized by the RAW validators: accepted by their own header
 // tests, and sized from what their headers say (most have their image data cut out, so
 // their lengths pass the files' ends).
@@ -235,7 +276,17 @@ INSTANTIATE_TEST_SUITE_P(MediaSamples, RawSampleTest,
         RawSampleCase{"Minolta.mrw", "MrwFileCheck", 2580 + 2456 * 3272 * 3 / 2 + 512, false, false, 0, 0, false},
         // The raw tiles of the first SubIFD end at 12516; the second SubIFD's 26-byte preview
         // is added, and 512.
-        RawSampleCase{"DNG.dng", "DngFileCheck", 12516 + 26 + 512, false, true, 12780, 26, true}),
+        RawSampleCase{"DNG.dng", "DngFileCheck", 12516 + 26 + 512, false, true, 12780, 26, true},
+        // The raw strip of the last directory ends at 8664; IFD0's strip, the full-size
+        // JPEG of 26 bytes (what the sample kept), is the preview.
+        RawSampleCase{"CanonRaw.cr2", "Cr2FileCheck", 8664, true, false, 8680, 26, true},
+        // The raw SubIFD's strip ends at 1394; the other SubIFD names a preview of 29 bytes.
+        RawSampleCase{"Nikon.nef", "NefFileCheck", 1394 + 512, true, false, 1120, 29, true},
+        // Its StripOffsets reads 0xFFFFFFFF (the data cut out), so the raw data would end 4 GiB
+        // on: no length. The preview of tag 46 at 1536 is measured to its end marker.
+        RawSampleCase{"Panasonic.rw2", "RawPanasonicFileCheck", 0, true, false, 1536, 10717, true},
+        // The section directory at 1388 of 5 entries; its first section holds no JPEG.
+        RawSampleCase{"Sigma.x3f", "X3fFileCheck", 1388 + 12 * 5 + 16, false, false, 0, 0, false}),
     [](const auto& info) { return sampleName(info.param.file); });
 
 } // namespace

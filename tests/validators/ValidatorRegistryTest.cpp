@@ -95,6 +95,13 @@ const std::map<std::string, std::vector<uint8_t>> kAccepted = {
     {"CrwFileCheck", RawCameraFiles::crw(true, 256).bytes},
     {"RafFileCheck", RawCameraFiles::raf().bytes},
     {"MrwFileCheck", RawCameraFiles::mrw(4, 4, 'Y').bytes},
+    {"X3fFileCheck", RawCameraFiles::x3f().bytes},
+    {"Cr2FileCheck", RawCameraFiles::cr2(true).bytes},
+    {"NefFileCheck", RawCameraFiles::nef(true).bytes},
+    {"OrfFileCheck", RawCameraFiles::orf(true, "RO", false).bytes},
+    {"RawPanasonicFileCheck", RawCameraFiles::rw2(true).bytes},
+    {"LeicaFileCheck", RawCameraFiles::rw2(true, "LEICA").bytes},
+    {"ThreefrFileCheck", RawCameraFiles::threefr(true).bytes},
 };
 
 TEST(ValidatorRegistryTest, ListsAllThirtyNineClassesInTheCarvingOrder)

@@ -1,0 +1,83 @@
+#include "CarvingRawSearch.h"
+
+#include "AlertRequest.h"
+#include "ControllerServices.h"
+#include "Format.h"
+#include "SignatureGroups.h"
+#include "SnapshotPair.h"
+#include "SystemLog.h"
+#include "Volume.h"
+
+CarvingRawSearch::CarvingRawSearch(SnapshotFiles snapshot) : snapshot_(std::move(snapshot))
+{
+}
+
+void CarvingRawSearch::populateBTreeSigArray(Volume& volume)
+{
+    if (!volume.btreeSigArray)
+        volume.btreeSigArray = Array::make();
+    SignatureGroups::add(SignatureGroups::sigsOf(volume.sigArray, true), *volume.btreeSigArray);
+}
+
+void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position)
+{
+    SnapshotPair snapshot(snapshot_.dataFile, snapshot_.positionFile);
+    RawSearchFrame frame(volume, area, status, snapshot);
+    if (!frame.accepted())
+        return;
+    frame.setChunkBytes(chunkBytes_);
+    frame.setUp();
+    PhotoMethodCheck photo(volume, area, snapshot, maker_, x3fKind_);
+    photo.prepare();
+    frame.run(position, photo);
+    photo.finish();
+    if (snapshot.leftOut() == 0)
+        return;
+    // Not waited for: a resumed search may run with nobody there to answer.
+    ArrayRef alert = AlertRequest::make("Files past 2 TB",
+        "%@ files found past the first 2^32 sectors of the disk are listed, but the auto-recovery snapshot cannot "
+        "hold them: should the program stop unexpectedly, a resumed search does not show them.",
+        {"OK"}, {Value::unsignedInteger(snapshot.leftOut())});
+    ControllerServices::perform([alert](ControllerServices& c) { c.runAlertPanel(alert); }, false);
+}
+
+void CarvingRawSearch::signatureSearchDiskPhotoMethodStartAt(Volume& volume, uint64_t position)
+{
+    photoMethodLoop(volume, {volume.HPlusVolStart, uint32_t(std::max(volume.blockSize, 0)), volume.totalBlocks},
+        "default", position);
+}
+
+void CarvingRawSearch::notYet(const char* loop)
+{
+    SystemLog::log(format("Signature search: %@ is not built yet; nothing is searched", loop));
+}
+
+void CarvingRawSearch::signatureSearchDiskStartAt(Volume&, uint64_t)
+{
+    notYet("the whole-disk search by the catalogue");
+}
+
+void CarvingRawSearch::signatureSearchOnFreeSpaceOnlyStartAt(Volume&, uint64_t)
+{
+    notYet("the photo search of an HFS+ volume's free space");
+}
+
+void CarvingRawSearch::signatureSearchStartAt(Volume&, uint64_t)
+{
+    notYet("the catalogue search of an HFS+ volume's free space");
+}
+
+void CarvingRawSearch::signatureSearchOnFreeSpaceOnFATVolumeStartAt(Volume&, uint64_t)
+{
+    notYet("the photo search of a FAT volume's free space");
+}
+
+void CarvingRawSearch::signatureSearchFATStartAt(Volume&, uint64_t)
+{
+    notYet("the catalogue search of a FAT volume's free space");
+}
+
+void CarvingRawSearch::signatureSearchVolPhotoAndFileRecoveryMethodStartAt(Volume&, uint64_t)
+{
+    notYet("the search of a scanned volume's blocks");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "PhotoMethodCheck.h"
+#include "RawSearch.h"
+
+#include <cstdint>
+#include <string>
+
+// The raw search loops the scan threads call (RawSearch), installed once by the program.
+// Each loop appends to the snapshot pair the controller made before it started. The
+// catalogue-method loops and the loops over a volume's free space and tree are still to
+// come: they only log.
+class CarvingRawSearch : public RawSearch {
+public:
+    struct SnapshotFiles {
+        std::string dataFile;
+        std::string positionFile;
+    };
+
+    explicit CarvingRawSearch(SnapshotFiles snapshot);
+
+    void populateBTreeSigArray(Volume& volume) override;
+    void signatureSearchDiskPhotoMethodStartAt(Volume& volume, uint64_t position) override;
+    void signatureSearchDiskStartAt(Volume& volume, uint64_t position) override;
+    void signatureSearchOnFreeSpaceOnlyStartAt(Volume& volume, uint64_t position) override;
+    void signatureSearchStartAt(Volume& volume, uint64_t position) override;
+    void signatureSearchOnFreeSpaceOnFATVolumeStartAt(Volume& volume, uint64_t position) override;
+    void signatureSearchFATStartAt(Volume& volume, uint64_t position) override;
+    void signatureSearchVolPhotoAndFileRecoveryMethodStartAt(Volume& volume, uint64_t position) override;
+
+    // Tests: the validators the photo method makes, the X3F validator's report, and the
+    // most a window read takes at once.
+    void setValidatorMaker(PhotoMethodCheck::Maker maker) { maker_ = std::move(maker); }
+    void setX3fKind(PhotoMethodCheck::X3fKind kind) { x3fKind_ = std::move(kind); }
+    void setChunkBytes(uint64_t bytes) { chunkBytes_ = bytes; }
+
+private:
+    // The photo method over area with the frame's status text.
+    void photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position);
+    static void notYet(const char* loop);
+
+    SnapshotFiles snapshot_;
+    PhotoMethodCheck::Maker maker_;
+    PhotoMethodCheck::X3fKind x3fKind_;
+    uint64_t chunkBytes_ = CarvingWindows::kChunkBytes;
+};
