@@ -166,12 +166,12 @@ protected:
     }
     void TearDown() override
     {
-        if (controller) {
+        if (controller && scanned) {
             EXPECT_TRUE(pumpUntil([&] { return preview().numPreviewAttempts() == 0; })) << "a reader still runs";
             controller->previewClose();
             controller->freeTree(false);
+            EXPECT_TRUE(pumpUntil([&] { return !controller->treeWorkRunning(); }));
         }
-        scanned.reset();
         AppTest::TearDown();
     }
 
@@ -199,13 +199,14 @@ protected:
         std::shared_ptr<Volume> volume = volumeOver(kVolume);
         ASSERT_TRUE(runNormalScan(*volume));
         ASSERT_NE(volume->dirRoot, nullptr);
-        scanned.reset(volume->dirRoot);
+        scanned = volume->dirRoot; // the controller frees it
         TreePostProcessing::rearrangeTreeFromDir(volume->dirRoot);
         TreePostProcessing::rearrangeDeletedTree(volume->dirRoot);
         NewDirStore::fillChildrenDirectArrays(volume->dirRoot);
         controller->selectedVolume = volume;
         controller->dirRootTemp = volume->dirRoot;
         controller->showTree();
+        alerts.shown.clear(); // the scan-completed alert
     }
     // A Volume of the image as a partition record names it, read through path.
     std::shared_ptr<Volume> volumeOver(const std::string& path) const
@@ -216,12 +217,12 @@ protected:
             {"Volume Start", Value::unsignedInteger(0)}, {"Volume Scan Type", Value::integer(0)},
             {"Content", "Apple_HFS"}}));
         volume->resetSigArraysAndBtreesAndOthers();
-        volume->dirRoot = scanned.get();
+        volume->dirRoot = scanned;
         return volume;
     }
     NewDir* node(const std::string& name) const
     {
-        for (NewDir* child : NewDirStore::children(scanned.get()))
+        for (NewDir* child : NewDirStore::children(scanned))
             if (NewDirStore::fileNameOfDir(child) == std::u16string(name.begin(), name.end()))
                 return child;
         ADD_FAILURE() << "no " << name;
@@ -267,7 +268,7 @@ protected:
     InMemoryDevice device;
     LinuxMediaRegistry registry{tree.root()};
     LinuxMountTable mounts{tree.root()};
-    NewDirStore::OwnedTree scanned;
+    NewDir* scanned = nullptr;
     uint64_t imageSectors = 0;
     QImage photo = landscape(320, 200);
 };
