@@ -54,7 +54,8 @@ FilePreview::FilePreview(PreviewWindow& window, const InterfacePictures& picture
     PreviewReaders::Register registerReader)
     : window_(window), pictures_(pictures), alerts_(std::move(alerts)), selection_(std::move(selection)),
       imageTypes_(PreviewFileTypes::images()), movieTypes_(PreviewFileTypes::movies()),
-      qtMovie_(std::make_unique<PreviewPlayer>(window.previewMovie)), readers_(std::move(toMainThread), std::move(registerReader))
+      qtMovie_(std::make_unique<PreviewPlayer>(window.previewMovie)),
+      readers_(std::move(toMainThread), std::move(registerReader))
 {
     // The text is shown, never edited or picked out.
     window_.previewText->setReadOnly(true);

@@ -97,7 +97,7 @@ private:
     };
     struct Decoded {
         bool readable = false; // an image reader takes the bytes
-        QImage image;          // null when they are damaged
+        QImage image; // null when they are damaged
     };
 
     bool warnedOrAccepted(Volume* volume);
@@ -124,7 +124,7 @@ private:
     std::vector<uint8_t> previewData_;
     int32_t supportedFileType_ = PreviewKind::Text;
     std::unique_ptr<PreviewPlayer> qtMovie_;
-    Shown movieShown_;         // of the movie being loaded
+    Shown movieShown_; // of the movie being loaded
     QString movieLoadedText_;
     std::optional<LyricsScroll> scroll_;
     QTimer lyricsTimer_;

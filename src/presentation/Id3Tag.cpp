@@ -53,7 +53,8 @@ std::span<const uint8_t> Id3Tag::findFrame(std::span<const uint8_t> data, std::s
     if (id.size() != 4 || data.size() < kHeaderBytes || std::memcmp(data.data(), "ID3", 3) != 0)
         return {};
     const uint8_t major = data[3];
-    const size_t end = size_t(std::min<uint64_t>(kHeaderBytes + uint64_t(mp3BitShredder(readBE32(&data[6]))), data.size()));
+    const size_t end =
+        size_t(std::min<uint64_t>(kHeaderBytes + uint64_t(mp3BitShredder(readBE32(&data[6]))), data.size()));
     for (size_t pos = kHeaderBytes; pos + kHeaderBytes <= end;) {
         const uint32_t stored = readBE32(&data[pos + 4]);
         const uint64_t size = major == 4 ? mp3BitShredder(stored) : stored;

@@ -1,8 +1,8 @@
 #include "PreviewPlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QBuffer>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaPlayer>
@@ -11,7 +11,9 @@
 #include <QUrl>
 #include <QVideoWidget>
 
-PreviewPlayer::PreviewPlayer(QVideoWidget* view, QObject* parent) : QObject(parent), view_(view) {}
+PreviewPlayer::PreviewPlayer(QVideoWidget* view, QObject* parent) : QObject(parent), view_(view)
+{
+}
 
 PreviewPlayer::~PreviewPlayer()
 {
@@ -96,7 +98,8 @@ qint64 PreviewPlayer::durationMs() const
 
 bool PreviewPlayer::isSoundFormat(const QString& extension)
 {
-    return QMimeDatabase().mimeTypeForFile(referenceName(extension), QMimeDatabase::MatchExtension)
+    return QMimeDatabase()
+        .mimeTypeForFile(referenceName(extension), QMimeDatabase::MatchExtension)
         .name()
         .startsWith(QStringLiteral("audio/"));
 }

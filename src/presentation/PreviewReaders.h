@@ -58,7 +58,7 @@ private:
     // Changed on the main thread; the lock is for the getters of other threads.
     mutable std::mutex mutex_;
     std::shared_ptr<Job> job_; // the running reader's, until its end is handled
-    bool front_ = false;       // a preview is under way in front (beginning or reading)
+    bool front_ = false; // a preview is under way in front (beginning or reading)
     std::function<void()> waiting_;
     bool ranInBegin_ = false;
     // Lets posted ends reach this object only while it lives.

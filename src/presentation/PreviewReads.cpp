@@ -11,8 +11,8 @@ namespace {
 // The bytes of a read of sectors, when it is one a preview may make.
 bool readBytes(uint64_t sectors, uint32_t bytesPerSector, uint64_t& bytes)
 {
-    return sectors != 0 && sectors <= uint64_t(INT_MAX) && !__builtin_mul_overflow(sectors, uint64_t(bytesPerSector), &bytes)
-        && bytes <= PreviewReads::kMaxBytes;
+    return sectors != 0 && sectors <= uint64_t(INT_MAX)
+        && !__builtin_mul_overflow(sectors, uint64_t(bytesPerSector), &bytes) && bytes <= PreviewReads::kMaxBytes;
 }
 
 } // namespace

@@ -17,9 +17,9 @@ public:
     static constexpr uint64_t kMaxBytes = 50'000'000;
 
     enum class Status {
-        Loaded,   // bytes holds what was read
-        Failed,   // a device read failed, or a read was empty, too large or past 64 bits
-        Stopped,  // stop was raised
+        Loaded, // bytes holds what was read
+        Failed, // a device read failed, or a read was empty, too large or past 64 bits
+        Stopped, // stop was raised
     };
     struct Result {
         Status status = Status::Loaded;

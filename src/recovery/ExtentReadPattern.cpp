@@ -44,7 +44,8 @@ bool ExtentReadPattern::forEach(const File& file, uint32_t bytesPerSector, const
             return Step::Failed;
         if (!read(r))
             return Step::Failed;
-        if (__builtin_mul_overflow(r.sectors, uint64_t(bytesPerSector), &bytes) || __builtin_add_overflow(covered, bytes, &covered))
+        if (__builtin_mul_overflow(r.sectors, uint64_t(bytesPerSector), &bytes)
+            || __builtin_add_overflow(covered, bytes, &covered))
             return Step::Covered;
         return covered >= file.fileSize ? Step::Covered : Step::More;
     };
@@ -53,7 +54,8 @@ bool ExtentReadPattern::forEach(const File& file, uint32_t bytesPerSector, const
         auto [start, blockCount] = file.extents[i];
         const uint64_t n = count == 1 ? blocksFor(file.fileSize, blockBytes) : blockCount;
         uint64_t base = 0;
-        if (__builtin_mul_overflow(uint64_t(start), spb, &base) || __builtin_add_overflow(base, file.firstSector, &base))
+        if (__builtin_mul_overflow(uint64_t(start), spb, &base)
+            || __builtin_add_overflow(base, file.firstSector, &base))
             return false;
         const bool last = i + 1 == count;
         uint64_t groups = n / 8;

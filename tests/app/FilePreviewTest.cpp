@@ -139,7 +139,8 @@ Bytes songTag(const std::u16string& lyrics)
     return tag;
 }
 
-std::optional<Bytes> madeByFfmpeg(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& name)
+std::optional<Bytes> madeByFfmpeg(const TempDir& dir, const std::vector<std::string>& arguments,
+    const std::string& name)
 {
     std::vector<std::string> argv{"ffmpeg", "-loglevel", "error", "-y"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -277,7 +278,8 @@ TEST_F(Preview, AJpegAndAPngShowAsImages)
 {
     files = {{"photo.jpg", encoded(photo, "JPG")}, {"drawing.png", encoded(landscape(240, 160), "PNG")}};
     showVolume();
-    for (const auto& [name, size] : {std::pair<std::string, QSize>{"photo.jpg", {320, 200}}, {"drawing.png", {240, 160}}}) {
+    for (const auto& [name, size] :
+        {std::pair<std::string, QSize>{"photo.jpg", {320, 200}}, {"drawing.png", {240, 160}}}) {
         SCOPED_TRACE(name);
         previewOf(name);
         EXPECT_TRUE(previewWindow().isVisible());
@@ -492,7 +494,8 @@ protected:
 TEST_F(PreviewSound, ASongShowsItsDetailsCoverAndLyrics)
 {
     std::optional<Bytes> audio = madeByFfmpeg(made,
-        {"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-id3v2_version", "0", "-write_xing", "0", "-b:a", "64k"},
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-id3v2_version", "0", "-write_xing", "0", "-b:a",
+            "64k"},
         "tone.mp3");
     ASSERT_TRUE(audio);
     Bytes song = songTag(u"We lost the files at night\nand found them in the morning\nevery photo in its place\n"

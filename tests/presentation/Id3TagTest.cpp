@@ -92,13 +92,13 @@ TEST_P(Lyrics, FromTheFirstUsltFrame)
 const Bytes kTitle = frame(3, "TIT2", cat({{0}, ascii("Song")}));
 
 INSTANTIATE_TEST_SUITE_P(Tags, Lyrics,
-    ::testing::Values(
-        LyricsCase{"v2.3 encoding 0", cat({tag(3, frame(3, "USLT", uslt(0, ascii("\0One\nTwo\n"s)))), kSong}),
-            u"One\nTwo\n"},
+    ::testing::Values(LyricsCase{"v2.3 encoding 0",
+                          cat({tag(3, frame(3, "USLT", uslt(0, ascii("\0One\nTwo\n"s)))), kSong}), u"One\nTwo\n"},
         LyricsCase{"v2.3 encoding 0 after another frame and its descriptor",
-            cat({tag(3, cat({kTitle, frame(3, "USLT", uslt(0, ascii("Words\0La\nLa\n\0junk"s)))})), kSong}), u"La\nLa\n"},
-        LyricsCase{"encoding 0 that is not UTF-8 is ISO-8859-1", tag(3, frame(3, "USLT", uslt(0, {0, 'C', 0xE9, '\n'}))),
-            u"C\u00E9\n"},
+            cat({tag(3, cat({kTitle, frame(3, "USLT", uslt(0, ascii("Words\0La\nLa\n\0junk"s)))})), kSong}),
+            u"La\nLa\n"},
+        LyricsCase{"encoding 0 that is not UTF-8 is ISO-8859-1",
+            tag(3, frame(3, "USLT", uslt(0, {0, 'C', 0xE9, '\n'}))), u"C\u00E9\n"},
         LyricsCase{"encoding 0 in UTF-8", tag(3, frame(3, "USLT", uslt(0, {0, 'C', 0xC3, 0xA9, '\n'}))), u"C\u00E9\n"},
         LyricsCase{"v2.4 UTF-16 little-endian",
             tag(4, frame(4, "USLT", uslt(1, cat({utf16(u"", false), {0, 0}, utf16(u"Un\nDeux\n", false)})))),
@@ -119,23 +119,22 @@ INSTANTIATE_TEST_SUITE_P(Tags, Lyrics,
         LyricsCase{"no tag", cat({kSong, frame(3, "USLT", uslt(0, ascii("\0La\n"s)))}), u""},
         LyricsCase{"no USLT frame", tag(3, kTitle), u""},
         // A frame the tag's size cuts short gives what lies within the tag.
-        LyricsCase{"frame cut by the tag",
-            tag(3, frame(3, "USLT", uslt(0, ascii("\0Long line\n"s)), 4000), 10 + 10), u"Long "},
+        LyricsCase{"frame cut by the tag", tag(3, frame(3, "USLT", uslt(0, ascii("\0Long line\n"s)), 4000), 10 + 10),
+            u"Long "},
         LyricsCase{"frame cut by the data", tag(3, frame(3, "USLT", uslt(0, ascii("\0Cut\n"s)), 100000), 200000),
             u"Cut\n"},
         // A frame larger than the tag hides what seems to follow it.
-        LyricsCase{"oversize frame before", cat({tag(3, cat({frame(3, "TIT2", {0}, 1 << 20), frame(3, "USLT",
-                                                   uslt(0, ascii("\0La\n"s)))}))}), u""},
+        LyricsCase{"oversize frame before",
+            cat({tag(3, cat({frame(3, "TIT2", {0}, 1 << 20), frame(3, "USLT", uslt(0, ascii("\0La\n"s)))}))}), u""},
         // 0x00000101 is 257 bytes in v2.3 and 129 in v2.4: only v2.4 reaches the next frame.
         LyricsCase{"v2.4 frame sizes are synchsafe",
-            tag(4, cat({frame(4, "TXXX", Bytes(129, 'x')), frame(4, "USLT", uslt(0, ascii("\0Sync\n"s)))})),
-            u"Sync\n"},
+            tag(4, cat({frame(4, "TXXX", Bytes(129, 'x')), frame(4, "USLT", uslt(0, ascii("\0Sync\n"s)))})), u"Sync\n"},
         LyricsCase{"v2.3 frame sizes are plain",
             tag(3, cat({frame(3, "TXXX", Bytes(257, 'x')), frame(3, "USLT", uslt(0, ascii("\0Plain\n"s)))})),
             u"Plain\n"},
         // Zeros read as frames of no content, ten bytes each.
-        LyricsCase{"zeros before the frame",
-            tag(3, cat({Bytes(20, 0), frame(3, "USLT", uslt(0, ascii("\0La\n"s)))})), u"La\n"},
+        LyricsCase{"zeros before the frame", tag(3, cat({Bytes(20, 0), frame(3, "USLT", uslt(0, ascii("\0La\n"s)))})),
+            u"La\n"},
         LyricsCase{"a tag shorter than its header", ascii("ID3\x03"), u""}));
 
 struct PictureCase {
@@ -161,9 +160,9 @@ const Bytes kPng = ascii("\x89PNG\r\n\x1A\n picture");
 const Bytes kApic = tag(3, frame(3, "APIC", cat({{0}, ascii("image/png\0"s), {3}, {0}, kPng})));
 
 INSTANTIATE_TEST_SUITE_P(Tags, Pictures,
-    ::testing::Values(
-        PictureCase{"v2.3 encoding 0", tag(3, frame(3, "APIC", cat({{0}, ascii("image/png\0"s), {3}, ascii("Cover\0"s), kPng}))),
-            kPng},
+    ::testing::Values(PictureCase{"v2.3 encoding 0",
+                          tag(3, frame(3, "APIC", cat({{0}, ascii("image/png\0"s), {3}, ascii("Cover\0"s), kPng}))),
+                          kPng},
         PictureCase{"v2.4 UTF-16 description",
             tag(4, frame(4, "APIC", cat({{1}, ascii("image/png\0"s), {3}, utf16(u"Front", false), {0, 0}, kPng}))),
             kPng},
@@ -174,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Tags, Pictures,
         PictureCase{"a description without its end in 64 characters",
             tag(3, frame(3, "APIC", cat({{0}, ascii("image/png\0"s), {3}, Bytes(80, 'd'), {0}, kPng}))), Bytes{}},
         PictureCase{"cut by the data", Bytes(kApic.begin(), kApic.end() - 3), Bytes(kPng.begin(), kPng.end() - 3)},
-        PictureCase{"a frame that ends in its MIME type", tag(3, frame(3, "APIC", cat({{0}, ascii("image/png")}))), Bytes{}}));
+        PictureCase{"a frame that ends in its MIME type", tag(3, frame(3, "APIC", cat({{0}, ascii("image/png")}))),
+            Bytes{}}));
 
 TEST(Id3Tag, SynchsafeIntegersDropTheTopBitOfEachByte)
 {

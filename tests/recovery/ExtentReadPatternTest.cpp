@@ -60,16 +60,15 @@ INSTANTIATE_TEST_SUITE_P(Files, Pattern,
         // Sixteen blocks in the last extent: one group, then the last group block by block.
         PatternCase{"last extent of a multiple of eight", {{0, 50}}, 16 * 512, 1, join({{0, 8}}, singles(8, 8))},
         PatternCase{"last extent of eight", {{4, 8}}, 8 * 512, 1, singles(4, 8)},
-        PatternCase{"groups and the rest in one read, then the last extent block by block",
-            {{100, 10}, {200, 3}}, 13 * 1024, 2, {{200, 16}, {216, 4}, {400, 2}, {402, 2}, {404, 2}}},
+        PatternCase{"groups and the rest in one read, then the last extent block by block", {{100, 10}, {200, 3}},
+            13 * 1024, 2, {{200, 16}, {216, 4}, {400, 2}, {402, 2}, {404, 2}}},
         PatternCase{"the last extent's groups before its blocks", {{0, 2}, {30, 21}}, 23 * 512, 1,
             join({{0, 2}, {30, 8}, {38, 8}}, singles(46, 5))},
         // The second group reaches the size: nothing after it is read.
         PatternCase{"ends at the read that reaches the size", {{0, 20}, {50, 5}}, 9 * 512 + 1, 1, {{0, 8}, {8, 8}}},
         PatternCase{"extents that hold less than the size", {{5, 2}, {9, 1}}, 10 * 512, 1, {{5, 2}, {9, 1}}},
         PatternCase{"an empty extent between two", {{5, 1}, {7, 0}, {9, 1}}, 1024, 1, {{5, 1}, {9, 1}}},
-        PatternCase{"no extents", {}, 4096, 1, {}},
-        PatternCase{"size 0", {{1, 4}}, 0, 1, {}}),
+        PatternCase{"no extents", {}, 4096, 1, {}}, PatternCase{"size 0", {{1, 4}}, 0, 1, {}}),
     [](const ::testing::TestParamInfo<PatternCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -97,9 +96,8 @@ TEST(ExtentReadPattern, TakesTheNodesExtentsUpToItsCountAndItsFirstSector)
 TEST(ExtentReadPattern, StopsWhenTheReaderSaysSo)
 {
     int calls = 0;
-    bool covered = ExtentReadPattern::forEach(fileOf({{0, 64}}, 64 * 512, 1), 512, [&](const Read&) {
-        return ++calls < 3;
-    });
+    bool covered =
+        ExtentReadPattern::forEach(fileOf({{0, 64}}, 64 * 512, 1), 512, [&](const Read&) { return ++calls < 3; });
     EXPECT_FALSE(covered);
     EXPECT_EQ(calls, 3);
 }
