@@ -25,6 +25,7 @@ packages=(
     7zip
     mtools
     dosfstools
+    e2fsprogs
     fdisk
     gdisk
     parted

@@ -137,17 +137,17 @@ void FilePreview::begin()
     }
     const Shown shown{node.fileSize, extension, uint64_t(node.sectorsPerBlock) * selected.volume->u32BytesInSector,
         node.dataExtCount != 0 && node.dataExtList != nullptr};
-    ExtentReadPattern::File file = ExtentReadPattern::File::of(node, selected.volume->HPlusVolStart);
+    const NewDir* file = &node;
     std::shared_ptr<const Volume> volume = selected.volume;
     if (kind == PreviewKind::Text) {
-        readers_.run([this, volume, file = std::move(file), shown](const std::atomic<bool>& stop) {
-            PreviewReads::Result block = PreviewReads::firstBlock(*volume, file, stop);
+        readers_.run([this, volume, file, shown](const std::atomic<bool>& stop) {
+            PreviewReads::Result block = PreviewReads::firstBlock(*volume, *file, stop);
             return std::function<void()>([this, shown, block = std::move(block)] { previewTextData(shown, block); });
         });
         return;
     }
-    readers_.run([this, volume, file = std::move(file), shown, kind](const std::atomic<bool>& stop) {
-        PreviewReads::Result data = PreviewReads::getPreviewData(*volume, file, stop);
+    readers_.run([this, volume, file, shown, kind](const std::atomic<bool>& stop) {
+        PreviewReads::Result data = PreviewReads::getPreviewData(*volume, *file, stop);
         // Decoded here, so that a large picture keeps the window responsive.
         Decoded decoded;
         if (data.status == PreviewReads::Status::Loaded && kind == PreviewKind::Image)
@@ -188,10 +188,7 @@ void FilePreview::previewImage(const Shown& shown, const Decoded& decoded)
     if (!decoded.readable) {
         // Not a picture after all: its first block as text, from the bytes in memory (what
         // lies in the block past the file's size is never shown).
-        PreviewReads::Result block;
-        block.bytes.assign(size_t(shown.blockBytes), 0);
-        std::copy_n(previewData_.begin(), std::min(block.bytes.size(), previewData_.size()), block.bytes.begin());
-        previewTextData(shown, block);
+        previewTextData(shown, PreviewReads::blockOf(previewData_, shown.blockBytes));
         return;
     }
     if (decoded.image.isNull()) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ExtentReadPattern.h"
 #include "LyricsScroll.h"
 #include "MainWindow.h"
 #include "PreviewKind.h"
@@ -31,7 +30,8 @@ struct NewDir;
 // between): the selected file is read on a reader's own thread (PreviewReaders, the reads of
 // PreviewReads) into memory and shown as an image, a movie or sound with its details, cover
 // and lyrics, or the printable text of its first block; a folder shows its icon and name.
-// The readers copy what they need of the node, and the showing never reads a node either.
+// A reader reads its node while it is registered with the tree's readers; the showing never
+// reads a node.
 // Made, used and destroyed on the main thread, which never waits for a reader.
 class FilePreview {
 public:

@@ -5,6 +5,7 @@
 #include "ButtonCommand.h"
 #include "CheckController.h"
 #include "CheckControllerSig.h"
+#include "DataSaving.h"
 #include "DesktopOpener.h"
 #include "DeviceReads.h"
 #include "DriveListBuilder.h"
@@ -124,6 +125,8 @@ Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
     appController = this;
     tick_ = std::make_unique<ProgressTick>(env_.clock);
     elapsed_ = std::make_unique<ElapsedTimeDisplay>(env_.clock);
+    saving_ = std::make_unique<DataSaving>(*this, DataSaving::Environment{env_.clock, elapsed_.get(), env_.folderPanel,
+        env_.mountTable});
     initialDriveList();
     zeroTableViewDrivesList = true;
 }
@@ -523,6 +526,7 @@ void Controller::setWindow(MainWindow* window)
     catalogueFind_.reset();
     window_ = window;
     ownAlerts_.reset(); // message boxes stand over the new window
+    saving_->setWindow(window);
     if (!window)
         return;
     std::weak_ptr<Controller*> weak = self_;
@@ -610,6 +614,9 @@ void Controller::awakeFromNib()
     QObject::connect(w.signaturesScreen()->stepperFT, &QSpinBox::valueChanged, context, [this] { stepperFTClicked(); });
     // 9. A double click in the tree previews.
     QObject::connect(w.treeScreen()->outlineViewData, &QAbstractItemView::doubleClicked, context, [this] { preview(); });
+    QObject::connect(w.treeScreen()->saveButton, &QAbstractButton::clicked, context, [this] { saveData(); });
+    QObject::connect(w.windowSavingData()->stopSaveButton, &QAbstractButton::clicked, context,
+        [this] { abortDataSaving(); });
     // 10, 11. Buttons that wait for a selection; the preview window's place.
     InterfaceSetUp::disableTreeButtons(w);
     InterfaceSetUp::placePreviewWindow(w);
@@ -749,11 +756,18 @@ void Controller::outlineViewSelectionDidChange()
 {
     if (!window_)
         return;
-    QModelIndexList rows = window_->treeScreen()->outlineViewData->selectionModel()->selectedRows();
-    const NewDirViewHelper* item = rows.size() == 1 ? TreeOutlineModel::itemOf(rows.first()) : nullptr;
-    window_->treeScreen()->previewButton->setEnabled(item && item->fileType() == kNewDirFile);
+    window_->treeScreen()->previewButton->setEnabled(outlineSelectionIsFile());
     if (previewWindowIsVisible())
         preview();
+}
+
+bool Controller::outlineSelectionIsFile() const
+{
+    if (!window_)
+        return false;
+    QModelIndexList rows = window_->treeScreen()->outlineViewData->selectionModel()->selectedRows();
+    const NewDirViewHelper* item = rows.size() == 1 ? TreeOutlineModel::itemOf(rows.first()) : nullptr;
+    return item && item->fileType() == kNewDirFile;
 }
 
 void Controller::countMarkedDataAndFiles()
@@ -1229,6 +1243,23 @@ void Controller::markAllFound(bool value)
         window_->treeScreen()->unmarkAllButton->setEnabled(value);
     }
     countMarkedDataAndFiles();
+}
+
+// Saving
+
+void Controller::saveData()
+{
+    saving_->saveData({selectedVolume, dirRootTemp, markedData});
+}
+
+void Controller::abortDataSaving()
+{
+    saving_->abortDataSaving();
+}
+
+void Controller::updateTreeProgress(uint64_t savedData)
+{
+    saving_->updateTreeProgress(savedData);
 }
 
 // STAND-INS

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "ControllerServices.h"
+#include "DataSavingOwner.h"
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
 #include "RequestFiles.h"
@@ -23,9 +24,11 @@
 #include <QSize>
 
 class AlertPresenter;
+class DataSaving;
 class QAbstractButton;
 class DMedia;
 class DriveTables;
+class FolderPanel;
 class MediaRegistry;
 class MountTable;
 class ElapsedTimeDisplay;
@@ -63,7 +66,10 @@ struct TextFieldCommand;
 // larger concerns live in collaborators (QuitRules, LaunchDecision, RequestFileWatcher,
 // ProgressTick, ElapsedTimeDisplay, InterfaceCommands, InterfaceSetUp and the screens). Made,
 // used and destroyed on the main thread; only the operations marked so are for any thread.
-class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices, public HoverButtonTarget, public TreeOutlineOwner {
+class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices,
+                                           public HoverButtonTarget,
+                                           public TreeOutlineOwner,
+                                           public DataSavingOwner {
 public:
     struct Environment {
         // The product variant (0 to 3); each program of the build passes its own.
@@ -76,6 +82,8 @@ public:
         // while a drive-list loading runs (drivesLoading).
         const MediaRegistry* mediaRegistry = nullptr;
         const MountTable* mountTable = nullptr;
+        // Where the folder to save into is chosen: a folder dialog when null; not owned.
+        FolderPanel* folderPanel = nullptr;
         // How the resources folder is opened to write a catalogue file: as a TrustedFolder
         // owned by the effective user when null.
         SigCatalogueStore::Opener catalogueOpener;
@@ -149,7 +157,7 @@ public:
     // extension, the pictures, the picture buttons, texts, find fields, tool tips, the
     // places of the windows, and last the variant's start screen. Shows the window.
     void awakeFromNib();
-    AlertPresenter& alerts();
+    AlertPresenter& alerts() override;
 
     // The progress loops.
     void startElapsedTimeThread();
@@ -331,12 +339,21 @@ public:
     void countMarkedDataAndFiles();
     bool previewWindowIsVisible() const override;
     bool outlineRowIsSelected(const NewDirViewHelper* item) const override;
+    bool outlineSelectionIsFile() const override;
     // The preview window's work (preview:, previewClose: and what lies between); null before
     // setWindow.
     FilePreview* filePreview() const { return preview_.get(); }
     // A change of selection in either outline: the tree's (above) or the catalogue's, whose
     // remove button follows its selected row.
     void outlineViewSelectionDidChange(QTreeView* outlineView);
+
+    // Saving the marked files (see DataSaving): the Save button, the saving sheet's Stop
+    // button, and the saved-bytes text and bar.
+    void saveData();
+    void abortDataSaving();
+    void updateTreeProgress(uint64_t savedData);
+    DataSaving& dataSaving() const { return *saving_; }
+    void setScanInfoOrSavingNotProcessing(bool value) override { scanInfoOrSavingNotProcessing = value; }
 
     // The signature catalogue of the "Signatures" screen (see SigCatalogueScreen): its files
     // in the resources folder, by the goal of scanMode.
@@ -493,6 +510,7 @@ private:
     std::unique_ptr<AlertPresenter> ownAlerts_;
     std::unique_ptr<ProgressTick> tick_;
     std::unique_ptr<ElapsedTimeDisplay> elapsed_;
+    std::unique_ptr<DataSaving> saving_;
     std::unique_ptr<RequestFileWatcher> watcher_;
     QPointer<QMessageBox> aboutPanel_;
     // The receiver of the window's signals: they end with the controller.

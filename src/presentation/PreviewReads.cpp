@@ -2,79 +2,71 @@
 
 #include "DMedia.h"
 #include "DeviceReadSession.h"
+#include "NewDir.h"
+#include "RecoveredFileReader.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
-// The bytes of a read of sectors, when it is one a preview may make.
-bool readBytes(uint64_t sectors, uint32_t bytesPerSector, uint64_t& bytes)
+// Reads the file's data until the reader ends or want says it holds enough.
+template <typename Want>
+PreviewReads::Result collect(const DMedia& volume, const NewDir& file, const std::atomic<bool>& stop, size_t readBytes,
+    Want want)
 {
-    return sectors != 0 && sectors <= uint64_t(INT_MAX)
-        && !__builtin_mul_overflow(sectors, uint64_t(bytesPerSector), &bytes) && bytes <= PreviewReads::kMaxBytes;
+    PreviewReads::Result result;
+    DeviceReadSession session(volume.cPath);
+    RecoveredFileReader reader(volume, &DMedia::readPreviewSector, readBytes);
+    const RecoveredFileReader::Result read = reader.read(
+        file,
+        [&](std::span<const uint8_t> piece) {
+            result.bytes.insert(result.bytes.end(), piece.begin(), piece.end());
+            return want(result.bytes.size());
+        },
+        &stop);
+    switch (read.status) {
+    case RecoveredFileReader::Status::Complete:
+    case RecoveredFileReader::Status::SinkStopped:
+        break;
+    case RecoveredFileReader::Status::Stopped:
+        result.status = PreviewReads::Status::Stopped;
+        break;
+    case RecoveredFileReader::Status::ReadFailed:
+    case RecoveredFileReader::Status::ShortRead:
+        result.status = PreviewReads::Status::Failed;
+        break;
+    }
+    if (stop)
+        result.status = PreviewReads::Status::Stopped;
+    if (result.status != PreviewReads::Status::Loaded)
+        result.bytes.clear();
+    return result;
 }
 
 } // namespace
 
-PreviewReads::Result PreviewReads::getPreviewData(const DMedia& volume, const ExtentReadPattern::File& file,
-    const std::atomic<bool>& stop)
+PreviewReads::Result PreviewReads::getPreviewData(const DMedia& volume, const NewDir& file,
+    const std::atomic<bool>& stop, size_t readBytes)
 {
-    Result result;
-    DeviceReadSession session(volume.cPath);
-    const uint32_t bytesPerSector = volume.u32BytesInSector;
-    std::vector<uint8_t> buffer;
-    enum class End { Open, Held, Refused } end = End::Open; // why the reads ended early
-    const bool covered = ExtentReadPattern::forEach(file, bytesPerSector, [&](const ExtentReadPattern::Read& read) {
-        uint64_t bytes = 0;
-        if (stop || !readBytes(read.sectors, bytesPerSector, bytes)) {
-            end = End::Refused;
-            return false;
-        }
-        buffer.resize(size_t(bytes));
-        if (!volume.readPreviewSector(read.sector, int(read.sectors), buffer)) {
-            end = End::Refused;
-            return false;
-        }
-        const uint64_t wanted = file.fileSize - std::min<uint64_t>(file.fileSize, result.bytes.size());
-        result.bytes.insert(result.bytes.end(), buffer.begin(), buffer.begin() + size_t(std::min(wanted, bytes)));
-        if (result.bytes.size() > kMaxBytes) {
-            end = End::Held;
-            return false;
-        }
-        return true;
-    });
-    // Not covered and not ended here: a position past 64 bits.
-    if (end == End::Refused || (!covered && end == End::Open))
-        result.status = Status::Failed;
-    if (stop)
-        result.status = Status::Stopped;
-    return result;
+    return collect(volume, file, stop, readBytes, [](size_t held) { return held <= kMaxBytes; });
 }
 
-PreviewReads::Result PreviewReads::firstBlock(const DMedia& volume, const ExtentReadPattern::File& file,
-    const std::atomic<bool>& stop)
+PreviewReads::Result PreviewReads::firstBlock(const DMedia& volume, const NewDir& file, const std::atomic<bool>& stop)
 {
-    Result result;
-    if (file.extents.empty())
-        return result;
-    const uint32_t bytesPerSector = volume.u32BytesInSector;
-    uint64_t sector = 0, bytes = 0;
-    if (__builtin_mul_overflow(uint64_t(file.extents.front().first), uint64_t(file.sectorsPerBlock), &sector)
-        || __builtin_add_overflow(sector, file.firstSector, &sector)
-        || !readBytes(file.sectorsPerBlock, bytesPerSector, bytes)) {
-        result.status = Status::Failed;
-        return result;
-    }
-    if (stop) {
-        result.status = Status::Stopped;
-        return result;
-    }
-    DeviceReadSession session(volume.cPath);
-    result.bytes.resize(size_t(bytes));
-    if (!volume.readPreviewSector(sector, int(file.sectorsPerBlock), result.bytes)) {
-        result.status = Status::Failed;
-        result.bytes.clear();
-    }
-    return result;
+    const uint64_t blockBytes = uint64_t(file.sectorsPerBlock) * volume.u32BytesInSector;
+    if (blockBytes == 0 || blockBytes > kMaxBytes)
+        return {Status::Failed, {}};
+    // One read of the block when it fits a read.
+    Result result = collect(volume, file, stop, size_t(std::min<uint64_t>(blockBytes, kReadBytes)),
+        [blockBytes](size_t held) { return held < blockBytes; });
+    return result.status == Status::Loaded ? blockOf(result.bytes, blockBytes) : result;
+}
+
+PreviewReads::Result PreviewReads::blockOf(std::span<const uint8_t> data, uint64_t blockBytes)
+{
+    if (blockBytes == 0 || blockBytes > kMaxBytes)
+        return {Status::Failed, {}};
+    Result block{Status::Loaded, std::vector<uint8_t>(size_t(blockBytes), 0)};
+    std::copy_n(data.begin(), std::min(block.bytes.size(), data.size()), block.bytes.begin());
+    return block;
 }

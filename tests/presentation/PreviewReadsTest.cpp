@@ -1,96 +1,103 @@
-// The preview's device reads: the file's data by the saving's read pattern into memory, the
-// first block for the text, and the preview read's failure rules.
-#include "DMedia.h"
-#include "InMemoryDevice.h"
+// The preview's device reads: the file's data read as saving reads it, into memory, the first
+// block for the text, the cap on what is held, and the preview read's failure rules.
 #include "PreviewReads.h"
 #include "RecordingController.h"
+#include "RecoveredTreeSaver.h"
+#include "SaveTestSupport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
 using Extents = std::vector<std::pair<uint32_t, uint32_t>>;
+using Read = InMemoryDevice::Read;
 using Status = PreviewReads::Status;
-
-constexpr const char* kPath = "/dev/rdisk5";
 
 class PreviewReadsTest : public ::testing::Test {
 protected:
-    PreviewReadsTest() : disk(kPath, 512, 4096)
+    explicit PreviewReadsTest(uint64_t sectors = 8192) : hand(sectors) { controller.listPaths({HandVolume::kPath}); }
+
+    std::vector<Read> reads(uint64_t sector, uint64_t sectors) const
     {
-        std::vector<uint8_t> bytes(4096 * 512);
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = uint8_t(i * 13 + i / 511);
-        device.add(kPath, std::move(bytes));
-        controller.listPaths({kPath});
-    }
-    // The device's bytes of the blocks from sector first, joined and cut to size.
-    std::vector<uint8_t> bytesOf(const ExtentReadPattern::File& file)
-    {
-        const uint64_t block = uint64_t(file.sectorsPerBlock) * 512;
-        std::vector<uint8_t> out;
-        const std::vector<uint8_t>& all = device.bytes(kPath);
-        for (auto [start, count] : file.extents) {
-            auto from = all.begin() + (file.firstSector * 512 + start * block);
-            out.insert(out.end(), from, from + count * block);
-        }
-        out.resize(std::min<uint64_t>(out.size(), file.fileSize));
-        return out;
-    }
-    // What the device was asked for, as the pattern's reads of 512-byte sectors.
-    std::vector<ExtentReadPattern::Read> readsMade() const
-    {
-        std::vector<ExtentReadPattern::Read> out;
-        for (const InMemoryDevice::Read& r : device.readLog())
-            out.push_back({r.offset / 512, r.bytes / 512});
-        return out;
+        return {{HandVolume::kPath, sector * 512, sectors * 512}};
     }
 
-    InMemoryDevice device;
     RecordingController controller;
-    DMedia disk;
+    HandVolume hand;
     std::atomic<bool> stop{false};
 };
 
-TEST_F(PreviewReadsTest, ReadsTheFileBySavingsPatternIntoMemory)
+// Extents longer than one of saving's 4 MiB reads, and a file that ends inside its last
+// block; with and without a failing sector.
+struct SameFile {
+    const char* name;
+    std::optional<uint64_t> failingSector;
+};
+
+class PreviewReadsLikeSaving : public PreviewReadsTest, public ::testing::WithParamInterface<SameFile> {
+protected:
+    PreviewReadsLikeSaving() : PreviewReadsTest(24'576) {}
+};
+
+TEST_P(PreviewReadsLikeSaving, TheDeviceSeesTheSameReads)
 {
-    // Two fragments, blocks of 2 sectors from sector 100 of the device; the size ends in the
-    // last block.
-    ExtentReadPattern::File file{20 * 1024 - 300, 100, 2, {{10, 11}, {200, 9}}};
-    PreviewReads::Result r = PreviewReads::getPreviewData(disk, file, stop);
-    EXPECT_EQ(r.status, Status::Loaded);
-    EXPECT_EQ(r.bytes, bytesOf(file));
-    EXPECT_EQ(readsMade(), ExtentReadPattern::reads(file, 512)) << "the same reads as saving makes";
-    EXPECT_EQ(device.opens(), 1) << "one read session for the file";
-    EXPECT_TRUE(controller.alerts().empty());
+    const Extents extents{{10, 9000}, {12'000, 200}, {9500, 7}};
+    const uint64_t size = uint64_t(9000 + 200 + 6) * 512 + 100;
+    NewDir* file = hand.file(hand.root.get(), u"song.mp3", size, extents);
+    if (GetParam().failingSector)
+        hand.device.failSector(HandVolume::kPath, *GetParam().failingSector, 512);
+
+    hand.counted();
+    markAll(hand.root.get());
+    TempDir target;
+    RecoveredTreeSaver::Report saved = RecoveredTreeSaver(
+        {*hand.volume, {}, {}, nullptr, nullptr,
+            {}}).saveDir(hand.root.get(), target.path().string());
+    const std::vector<Read> savingReads = hand.device.readLog();
+    hand.device.clearReadLog();
+    const int opensBefore = hand.device.opens();
+
+    PreviewReads::Result r = PreviewReads::getPreviewData(*hand.volume, *file, stop);
+    EXPECT_EQ(hand.device.readLog(), savingReads);
+    EXPECT_GT(savingReads.size(), extents.size()) << "an extent takes more than one read";
+    EXPECT_EQ(hand.device.opens() - opensBefore, 1) << "one read session for the file";
+    if (GetParam().failingSector) {
+        EXPECT_EQ(saved.failures.size(), 1u);
+        EXPECT_EQ(r.status, Status::Failed);
+        EXPECT_TRUE(r.bytes.empty());
+    } else {
+        EXPECT_EQ(saved.filesSaved, 1u);
+        EXPECT_EQ(r.status, Status::Loaded);
+        EXPECT_EQ(r.bytes, hand.bytesOf(extents, size));
+    }
+    EXPECT_TRUE(controller.alerts().empty()) << "a failed read of a listed device says nothing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PreviewReadsLikeSaving,
+    ::testing::Values(SameFile{"Whole", std::nullopt}, SameFile{"FailingInTheSecondRead", 8200},
+        SameFile{"FailingInTheLastExtent", 9503}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreviewReadsTest, ACarvedFileIsReadForItsSizeOnly)
 {
-    ExtentReadPattern::File file{1000, 0, 1, {{10, 100}}};
-    device.failSector(kPath, 12, 512); // past the two blocks 1,000 bytes need
-    PreviewReads::Result r = PreviewReads::getPreviewData(disk, file, stop);
+    NewDir* file = hand.file(hand.root.get(), u"a.jpg", 1000, {{10, 100}});
+    hand.device.failSector(HandVolume::kPath, 12, 512); // past the two blocks 1,000 bytes need
+    PreviewReads::Result r = PreviewReads::getPreviewData(*hand.volume, *file, stop);
     EXPECT_EQ(r.status, Status::Loaded);
-    EXPECT_EQ(r.bytes.size(), 1000u);
-    EXPECT_EQ(readsMade(), (std::vector<ExtentReadPattern::Read>{{10, 1}, {11, 1}}));
-}
-
-TEST_F(PreviewReadsTest, AFailedReadOfAListedDeviceFailsWithoutAnAlert)
-{
-    ExtentReadPattern::File file{16 * 512, 0, 1, {{0, 8}, {40, 8}}};
-    device.failSector(kPath, 42, 512);
-    PreviewReads::Result r = PreviewReads::getPreviewData(disk, file, stop);
-    EXPECT_EQ(r.status, Status::Failed);
-    EXPECT_TRUE(controller.alerts().empty());
-    EXPECT_EQ(readsMade().size(), 4u) << "the group, then the last extent block by block up to the failed one";
+    EXPECT_EQ(r.bytes, hand.bytesOf({{10, 2}}, 1000));
+    EXPECT_EQ(hand.device.readLog(), reads(10, 2));
 }
 
 TEST_F(PreviewReadsTest, ADeviceThatHasGoneClosesThePreview)
 {
     controller.listPaths({});
-    device.failSector(kPath, 0, 512);
-    PreviewReads::Result r = PreviewReads::getPreviewData(disk, {512, 0, 1, {{0, 1}}}, stop);
-    EXPECT_EQ(r.status, Status::Failed);
+    NewDir* file = hand.file(hand.root.get(), u"a.jpg", 512, {{0, 1}});
+    hand.device.failSector(HandVolume::kPath, 0, 512);
+    EXPECT_EQ(PreviewReads::getPreviewData(*hand.volume, *file, stop).status, Status::Failed);
     ASSERT_EQ(controller.alerts().size(), 1u);
     EXPECT_EQ(controller.alerts()[0].title, "! Can not show preview");
     EXPECT_EQ(controller.alerts()[0].message, "The Drive or Volume being read is no longer available.");
@@ -98,38 +105,66 @@ TEST_F(PreviewReadsTest, ADeviceThatHasGoneClosesThePreview)
     EXPECT_NE(std::find(names.begin(), names.end(), "previewClose:"), names.end());
 }
 
-TEST_F(PreviewReadsTest, AStopIsSeenBeforeEachRead)
+TEST_F(PreviewReadsTest, AStopIsSeenBeforeAnyRead)
 {
-    ExtentReadPattern::File file{64 * 512, 0, 1, {{0, 64}}};
+    NewDir* file = hand.file(hand.root.get(), u"a.jpg", 64 * 512, {{0, 64}});
     stop = true;
-    EXPECT_EQ(PreviewReads::getPreviewData(disk, file, stop).status, Status::Stopped);
-    EXPECT_EQ(PreviewReads::firstBlock(disk, file, stop).status, Status::Stopped);
-    EXPECT_TRUE(device.readLog().empty());
+    EXPECT_EQ(PreviewReads::getPreviewData(*hand.volume, *file, stop).status, Status::Stopped);
+    EXPECT_EQ(PreviewReads::firstBlock(*hand.volume, *file, stop).status, Status::Stopped);
+    EXPECT_TRUE(hand.device.readLog().empty());
 }
 
-TEST_F(PreviewReadsTest, RefusesAReadAboveFiftyMillionBytesWithoutMakingIt)
-{
-    // One block of 100,000 sectors of 512 bytes is 51,200,000 bytes.
-    ExtentReadPattern::File file{1000, 0, 100'000, {{0, 1}}};
-    EXPECT_EQ(PreviewReads::getPreviewData(disk, file, stop).status, Status::Failed);
-    EXPECT_EQ(PreviewReads::firstBlock(disk, file, stop).status, Status::Failed);
-    EXPECT_TRUE(device.readLog().empty());
-    EXPECT_EQ(PreviewReads::getPreviewData(disk, {1000, 0, 0, {{0, 1}}}, stop).status, Status::Failed)
-        << "no block size";
-}
+class PreviewReadsOfALargeDisk : public PreviewReadsTest {
+protected:
+    PreviewReadsOfALargeDisk() : PreviewReadsTest(kSectors) {}
+    static constexpr uint32_t kSectors = 120'000;
+};
 
-TEST_F(PreviewReadsTest, TheFirstBlockOfTheFirstExtent)
+TEST_F(PreviewReadsOfALargeDisk, ReadingEndsOnceMoreThanFiftyMillionBytesAreHeld)
 {
-    ExtentReadPattern::File file{5000, 8, 4, {{3, 2}, {50, 1}}};
-    PreviewReads::Result r = PreviewReads::firstBlock(disk, file, stop);
+    // Only a size larger than any the preview asks for reaches the cap.
+    NewDir* file = hand.file(hand.root.get(), u"a.mov", 60'000'000, {{0, kSectors}});
+    PreviewReads::Result r = PreviewReads::getPreviewData(*hand.volume, *file, stop, 1'000'000);
     EXPECT_EQ(r.status, Status::Loaded);
-    EXPECT_EQ(readsMade(), (std::vector<ExtentReadPattern::Read>{{20, 4}}));
-    const std::vector<uint8_t>& all = device.bytes(kPath);
+    // Reads of 1,953 sectors: the 51st is the first past the cap, and the last.
+    EXPECT_EQ(r.bytes.size(), 51u * 1953 * 512);
+    EXPECT_EQ(hand.device.readLog().size(), 51u);
+    EXPECT_EQ(r.bytes, hand.bytesOf({{0, 51 * 1953}}, r.bytes.size()));
+}
+
+TEST_F(PreviewReadsTest, TheFirstBlockOfTheFile)
+{
+    NewDir* file = hand.file(hand.root.get(), u"notes", 5000, {{3, 2}, {50, 1}}, 4);
+    file->blocksStartsAtSector = 8;
+    PreviewReads::Result r = PreviewReads::firstBlock(*hand.volume, *file, stop);
+    EXPECT_EQ(r.status, Status::Loaded);
+    EXPECT_EQ(hand.device.readLog(), reads(20, 4)) << "one read of the block";
+    const std::vector<uint8_t>& all = hand.device.bytes(HandVolume::kPath);
     EXPECT_EQ(r.bytes, std::vector<uint8_t>(all.begin() + 20 * 512, all.begin() + 24 * 512));
 
-    EXPECT_TRUE(PreviewReads::firstBlock(disk, {5000, 0, 4, {}}, stop).bytes.empty()) << "no extents, no bytes";
-    device.failSector(kPath, 21, 512);
-    EXPECT_EQ(PreviewReads::firstBlock(disk, file, stop).status, Status::Failed);
+    // A small file: its size is read, and the block ends in zeros.
+    hand.device.clearReadLog();
+    NewDir* small = hand.file(hand.root.get(), u"tiny", 10, {{100, 1}}, 4);
+    r = PreviewReads::firstBlock(*hand.volume, *small, stop);
+    EXPECT_EQ(hand.device.readLog(), reads(400, 1));
+    ASSERT_EQ(r.bytes.size(), 2048u);
+    EXPECT_TRUE(std::equal(r.bytes.begin(), r.bytes.begin() + 10, all.begin() + 400 * 512));
+    EXPECT_EQ(std::count(r.bytes.begin() + 10, r.bytes.end(), 0), 2038);
+
+    hand.device.failSector(HandVolume::kPath, 21, 512);
+    EXPECT_EQ(PreviewReads::firstBlock(*hand.volume, *file, stop).status, Status::Failed);
+}
+
+TEST_F(PreviewReadsTest, BlocksFromTheDiskThatCannotBeReadAsGivenFail)
+{
+    // A block of 100,000 sectors is 51,200,000 bytes: too large for the text preview.
+    NewDir* huge = hand.file(hand.root.get(), u"a.txt", 1000, {{0, 1}}, 100'000);
+    EXPECT_EQ(PreviewReads::firstBlock(*hand.volume, *huge, stop).status, Status::Failed);
+    EXPECT_EQ(PreviewReads::blockOf(std::vector<uint8_t>(10), 51'200'000).status, Status::Failed);
+    NewDir* noBlockSize = hand.file(hand.root.get(), u"b.jpg", 1000, {{0, 1}}, 0);
+    EXPECT_EQ(PreviewReads::getPreviewData(*hand.volume, *noBlockSize, stop).status, Status::Failed);
+    EXPECT_EQ(PreviewReads::firstBlock(*hand.volume, *noBlockSize, stop).status, Status::Failed);
+    EXPECT_TRUE(hand.device.readLog().empty());
 }
 
 } // namespace
