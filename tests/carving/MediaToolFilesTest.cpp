@@ -1,13 +1,12 @@
 // The audio and video validators over files that Debian's tools make at test time, at both
 // sector sizes in a partition, and over the shared media samples.
 #include "CatalogueValidatorRig.h"
-#include "ExternalTool.h"
 #include "FixtureFiles.h"
+#include "MediaToolFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -24,8 +23,7 @@ struct ToolCase {
     const char* name;
     uint32_t code;
     const char* package;
-    // "{out}" stands for the file made, "{in}" for a WAV of a tone, "{python}" for the
-    // Python that has mido.
+    // As MediaToolFiles::make takes it.
     std::vector<std::string> command;
     // The length expected for a file of this size.
     std::function<uint64_t(uint64_t size)> length;
@@ -40,72 +38,15 @@ void PrintTo(const ToolCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// Twenty seconds of a 440 Hz tone, 16-bit mono at 44.1 kHz.
-Bytes toneWav()
-{
-    constexpr uint32_t kRate = 44100, kFrames = 20 * kRate;
-    Bytes b;
-    auto le = [&b](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            b.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto text = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
-    text("RIFF");
-    le(36 + kFrames * 2, 4);
-    text("WAVE");
-    text("fmt ");
-    le(16, 4);
-    le(1, 2);
-    le(1, 2);
-    le(kRate, 4);
-    le(kRate * 2, 4);
-    le(2, 2);
-    le(16, 2);
-    text("data");
-    le(kFrames * 2, 4);
-    for (uint32_t i = 0; i < kFrames; ++i)
-        le(uint16_t(int16_t(12000 * std::sin(2 * 3.14159265358979 * 440 * i / kRate))), 2);
-    return b;
-}
-
-std::string pythonWith(const char* module)
-{
-    for (const char* python : {"python3", "/usr/bin/python3"})
-        if (ExternalTool::run({python, "-c", std::string("import ") + module}).ok())
-            return python;
-    return {};
-}
-
 std::vector<std::string> ffmpeg(bool video, bool audio, std::vector<std::string> output)
 {
-    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    if (video)
-        argv.insert(argv.end(), {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=10"});
-    if (audio)
-        argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=20"});
-    if (video && audio)
-        argv.push_back("-shortest");
-    argv.insert(argv.end(), output.begin(), output.end());
-    argv.push_back("{out}");
-    return argv;
+    return MediaToolFiles::ffmpeg(video, audio, output, 10, 20);
 }
 
 std::function<uint64_t(uint64_t)> plus(uint64_t slack)
 {
     return [slack](uint64_t size) { return size + slack; };
 }
-
-const char* kMidiScript = R"(import mido, sys
-f = mido.MidiFile(type=1)
-for channel in range(3):
-    t = mido.MidiTrack()
-    f.tracks.append(t)
-    t.append(mido.MetaMessage('track_name', name='voice %d' % channel))
-    for i in range(14000):
-        t.append(mido.Message('note_on', channel=channel, note=40 + i % 40, velocity=64, time=10))
-        t.append(mido.Message('note_off', channel=channel, note=40 + i % 40, velocity=0, time=50))
-f.save(sys.argv[1])
-)";
 
 class MediaToolFilesTest : public ::testing::TestWithParam<ToolCase> {
 protected:
@@ -115,20 +56,12 @@ protected:
 TEST_P(MediaToolFilesTest, IsFoundAndSizedAtBothSectorSizes)
 {
     const ToolCase& c = GetParam();
-    std::string python;
-    if (c.command.front() == "{python}") {
-        python = pythonWith("mido");
-        if (python.empty())
-            GTEST_SKIP() << "no Python with mido (Debian package " << c.package << ")";
-    } else if (!ExternalTool::available(c.command.front())) {
-        GTEST_SKIP() << c.command.front() << " is not installed (Debian package " << c.package << ")";
-    }
-    std::string in = dir.write("in.wav", toneWav());
-    std::string out = dir.file(std::string("out-") + c.name);
-    auto argv = ExternalTool::withFiles(c.command, {{"{out}", out}, {"{in}", in}, {"{python}", python}});
-    auto made = ExternalTool::run(argv);
-    ASSERT_TRUE(made.ok()) << made.err;
-    Bytes file = FixtureFiles::readAll(out);
+    // Twenty seconds of a tone, at 44.1 kHz for MPEG 1.
+    auto made = MediaToolFiles::make(c.command, c.package, dir, c.name, MediaToolFiles::toneWav(44100, 1, 20));
+    if (!made.skip.empty())
+        GTEST_SKIP() << made.skip;
+    ASSERT_TRUE(made.error.empty()) << made.error;
+    const Bytes& file = made.file;
     ASSERT_GT(file.size(), 64u * 4096) << "the file reaches past a walk's first window";
 
     for (uint32_t s : {512u, 4096u}) {
@@ -194,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, MediaToolFilesTest,
             {"sox", "-n", "-r", "22050", "-c", "1", "-t", "aifc", "{out}", "synth", "10", "sine", "440"}, plus(0),
             false},
         // Two bytes past the last track.
-        ToolCase{"midi", kMidi, "python3-mido", {"{python}", "-c", kMidiScript, "{out}"}, plus(2), true}),
+        ToolCase{"midi", kMidi, "python3-mido", {"{python}", "-c", MediaToolFiles::midiScript(10000), "{out}"}, plus(2), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MediaSamplesTest, TheSharedSamplesAreAcceptedByTheirValidators)
