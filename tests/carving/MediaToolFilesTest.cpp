@@ -14,8 +14,6 @@ namespace {
 using Answer = CatalogueCodeTable::Answer;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kWav = 13, kMidi = 14, kMov = 15, kMp3 = 16, kMp4 = 17, kAvi = 18, k3gpp = 26, k3gpp2 = 27,
-                   kAiff = 28;
 constexpr uint64_t kAt = 100;
 constexpr uint64_t kVolumeStart = 64;
 

@@ -17,8 +17,6 @@ namespace {
 using Answer = CatalogueCodeTable::Answer;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kWav = 13, kMidi = 14, kMov = 15, kMp3 = 16, kMp4 = 17, kAvi = 18, k3gpp = 26, k3gpp2 = 27,
-                   kAiff = 28;
 constexpr uint64_t kArea = 2000;
 constexpr uint64_t kAt = 100;
 constexpr uint64_t kVolumeStart = 64;
@@ -311,13 +309,8 @@ TEST_P(MediaValidatorTest, SizesTheFileByItsRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MediaValidatorTest,
-    ::testing::Combine(::testing::ValuesIn(mediaCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    ::testing::Combine(::testing::ValuesIn(mediaCases()), ::testing::Values(512u, 4096u)),
+    [](const auto& info) { return caseName(std::get<0>(info.param).name, std::get<1>(info.param)); });
 
 std::vector<uint64_t> doneSectors(Volume& v)
 {
