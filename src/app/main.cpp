@@ -10,6 +10,7 @@
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
+#include "PreviewPlayer.h"
 #include "ProductVariant.h"
 #include "QtMainThreadDispatcher.h"
 #include "RequestFiles.h"
@@ -89,6 +90,8 @@ int main(int argc, char* argv[])
     autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
     ArchivableClasses::registerAll();
 
+    // The preview plays movies and sound from memory.
+    PreviewPlayer::preferMemoryPlayback();
     std::optional<DisplayCheck::Guard> displayGuard(std::in_place);
     QApplication app(argc, argv);
     displayGuard.reset();
