@@ -18,6 +18,7 @@
 #include "LinuxMountTable.h"
 #include "LogCapture.h"
 #include "LoopDevice.h"
+#include "NewDirStore.h"
 #include "PosixDeviceBackend.h"
 #include "RawSearch.h"
 #include "SaveTestSupport.h"
@@ -25,6 +26,7 @@
 #include "Screenshots.h"
 #include "ScriptedFolderPanel.h"
 #include "SignaturesScreen.h"
+#include "StillImageFiles.h"
 #include "TableRows.h"
 #include "TargetFileSystem.h"
 #include "TestMount.h"
@@ -35,6 +37,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -268,21 +271,20 @@ protected:
 
 } // namespace
 
-// Recover files, fast: a mounted journaled HFS+ volume. Its fast scan is the search for
-// deleted files: the files deleted from it come back flagged, with their bytes, the live
-// ones stay on the volume.
-TEST_F(MainRoad, MountedHfsVolumeGivesBackItsDeletedFiles)
+namespace {
+
+// A mounted journaled HFS+ volume with live files and files deleted from it, which the
+// journal's copies of the catalog still hold; the deleted ones by path.
+SavedTree journaledVolume(const std::string& path)
 {
-    if (target.empty())
-        GTEST_SKIP() << mount->why();
     HfsImageBuilder b;
     b.setVolumeName("Road One").enableJournal().setFreeBlocks(64);
     auto docs = b.addFolder(HfsImageBuilder::root, "Docs");
-    SavedTree expected{{"Docs", {SavedEntry::Folder}}};
+    SavedTree deleted{{"Docs", {SavedEntry::Folder}}};
     auto file = [&](HfsImageBuilder::EntryId parent, const std::string& path, std::vector<uint8_t> data,
                     HfsFileOptions options = {}) {
         if (options.deleted)
-            expected[path] = savedFile(data);
+            deleted[path] = savedFile(data);
         auto id = b.addFile(parent, path.substr(path.rfind('/') + 1), std::move(data), options);
         if (options.deleted)
             b.addJournalFormerCatalogLeaf(id);
@@ -295,15 +297,51 @@ TEST_F(MainRoad, MountedHfsVolumeGivesBackItsDeletedFiles)
     file(docs, "Docs/report.txt", pattern(30000, 2), {.deleted = true});
     file(HfsImageBuilder::root, "scattered.bin", pattern(20 * 4096 - 10, 3), {.deleted = true, .dataFragments = 20});
     file(HfsImageBuilder::root, "beach.jpg", pattern(70000, 5), {.deleted = true});
-    const std::string path = images.file("road-one.img");
     b.build(path);
+    return deleted;
+}
+
+} // namespace
+
+// Recover files, fast: on a journaled HFS+ volume the fast scan is the search for deleted
+// files. They come back flagged, with their bytes; the live ones stay on the volume.
+TEST_F(MainRoad, MountedHfsVolumeGivesBackItsDeletedFiles)
+{
+    if (target.empty())
+        GTEST_SKIP() << mount->why();
+    const std::string path = images.file("road-one.img");
+    SavedTree deleted = journaledVolume(path);
     attach(path, {"ID_FS_TYPE=hfsplus"}, "/media/user/Road One");
 
     pick(window->mainScreen()->buttonRecoverFiles, window->recoverFilesScreen()->buttonRecoverFilesFast, "Road One");
     waitForTree();
     ASSERT_EQ(alerts.shown.back().title, "Deleted file scan completed");
     showDeleted();
-    EXPECT_EQ(markAllAndSave("road-deleted-files-tree.png"), expected);
+    EXPECT_EQ(markAllAndSave("road-deleted-files-tree.png"), deleted);
+}
+
+// Recover files, advanced: the same volume through the signature screen, skipped, so the
+// deleted-file scan runs alone.
+TEST_F(MainRoad, AdvancedFileRecoveryFlagsTheDeletedFilesAndSavesThem)
+{
+    if (target.empty())
+        GTEST_SKIP() << mount->why();
+    const std::string path = images.file("road-two.img");
+    SavedTree deleted = journaledVolume(path);
+    attach(path, {"ID_FS_TYPE=hfsplus"}, "/media/user/Road One");
+
+    pick(window->mainScreen()->buttonRecoverFiles, window->recoverFilesScreen()->buttonRecoverFilesAdvanced,
+        "Road One");
+    ASSERT_TRUE(reaches(Screens::Signatures));
+    click(window->signaturesScreen()->skipButtonSigTab);
+    waitForTree();
+    showDeleted();
+    const NewDir* root = controller->dirRootTemp;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->fileCount, 3u);
+    for (const NewDir* child : NewDirStore::children(root))
+        EXPECT_EQ(child->deleted, 1) << "every entry shown is flagged deleted";
+    EXPECT_EQ(markAllAndSave("road-advanced-files-tree.png"), deleted);
 }
 
 namespace {
@@ -389,4 +427,43 @@ TEST_F(MainRoad, WipedMapLostVolumeSearchFindsTheVolumeAndSavesItsFiles)
     click(window->ptScanListScreen()->buttonPTScanListNext);
     standardScan();
     EXPECT_EQ(markAllAndSave("road-found-volume-tree.png"), disk.files);
+}
+
+// Recover photos from a whole disk: pictures planted in a disk without a file system, the
+// whole-disk search with every file type marked. Each picture is saved with its exact bytes
+// first; the photo method's lengths take up to one sector more than a picture's end marker, so
+// whatever follows it is kept too.
+TEST_F(MainRoad, WholeDiskPhotoSearchFindsEveryPlantedPicture)
+{
+    if (target.empty())
+        GTEST_SKIP() << mount->why();
+    const std::vector<std::vector<uint8_t>> pictures{StillImageFiles::jpeg(30000, 64, 48),
+        StillImageFiles::png(20000), StillImageFiles::gif(9000), StillImageFiles::jpeg(70000, 320, 200),
+        StillImageFiles::bmp(40, 30)};
+    std::vector<uint8_t> disk(16 << 20, 0);
+    uint64_t at = 1 << 20;
+    for (const auto& p : pictures) {
+        std::copy(p.begin(), p.end(), disk.begin() + at);
+        at += (p.size() / 4096 + 3) * 4096;
+    }
+    const std::string path = images.write("photos.img", disk);
+    attach(path, {});
+
+    pick(window->mainScreen()->buttonRecoverPhotos, window->recoverPhotosScreen()->buttonRecoverPhotosAdvanced, "");
+    ASSERT_TRUE(reaches(Screens::Signatures));
+    click(window->signaturesScreen()->buttonSigSelectAll);
+    click(window->signaturesScreen()->nextButtonSigTab);
+    waitForTree();
+    markAllAndSave("road-whole-disk-photos-tree.png");
+    std::vector<std::vector<uint8_t>> found;
+    for (const auto& entry : fs::recursive_directory_iterator(target))
+        if (entry.is_regular_file())
+            found.push_back(fileBytes(entry.path()));
+    EXPECT_EQ(found.size(), pictures.size());
+    for (const auto& p : pictures) {
+        bool there = std::any_of(found.begin(), found.end(), [&](const std::vector<uint8_t>& f) {
+            return f.size() >= p.size() && f.size() <= p.size() + 512 && std::equal(p.begin(), p.end(), f.begin());
+        });
+        EXPECT_TRUE(there) << "a picture of " << p.size() << " bytes";
+    }
 }
