@@ -74,6 +74,16 @@ int main(int argc, char* argv[])
         return restartWithRights(argc, argv);
     }
 
+    // Before the toolkit takes its own options out of argv.
+    autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
+    ArchivableClasses::registerAll();
+
+    // The preview plays movies and sound from memory.
+    PreviewPlayer::preferMemoryPlayback();
+    std::optional<DisplayCheck::Guard> displayGuard(std::in_place);
+    QApplication app(argc, argv);
+    displayGuard.reset();
+
     // A second start hands over to the program that runs and ends; the lock is held until exit.
     const AppPaths paths = AppPaths::current();
     const RequestFiles::Rules rules =
@@ -86,15 +96,6 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // Before the toolkit takes its own options out of argv.
-    autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
-    ArchivableClasses::registerAll();
-
-    // The preview plays movies and sound from memory.
-    PreviewPlayer::preferMemoryPlayback();
-    std::optional<DisplayCheck::Guard> displayGuard(std::in_place);
-    QApplication app(argc, argv);
-    displayGuard.reset();
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));
     QApplication::setApplicationVersion(QString::fromUtf8(CommandLine::version()));
     QApplication::setWindowIcon(Artwork::applicationIcon());

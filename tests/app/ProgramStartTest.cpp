@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -114,11 +116,12 @@ protected:
         int status = -1;
         QString out, err;
     };
-    static Run run(const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000)
+    static Run run(const QStringList& arguments, const QProcessEnvironment& env, const QString& path = program())
     {
+        const int timeoutMs = 60000;
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(program(), arguments);
+        p.start(path, arguments);
         Run r;
         if (!p.waitForFinished(timeoutMs)) {
             p.kill();
@@ -174,23 +177,50 @@ TEST_F(ProgramProcess, ASecondStartBringsTheFirstToTheFrontAndEnds)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "started without root the program asks for rights instead";
-    const std::string folder = fs::path(VYN_PROGRAM_DIR).parent_path().parent_path().string();
-    if (!TrustedFolder(folder, 0).trusted())
+    // An install folder of its own beside the build's, so that the programs the other tests
+    // start at the same time meet another lock; the program is linked in, not copied.
+    const fs::path folder = fs::path(VYN_PROGRAM_DIR).parent_path().parent_path().parent_path()
+        / ("second-start-" + std::to_string(getpid()));
+    const fs::path bin = folder / "file-recovery" / "bin";
+    fs::create_directories(bin);
+    struct RemoveFolder {
+        fs::path path;
+        ~RemoveFolder() { fs::remove_all(path); }
+    } removeFolder{folder};
+    std::error_code linked;
+    fs::create_hard_link(program().toStdString(), bin / "file-recovery", linked);
+    if (linked)
+        fs::copy_file(program().toStdString(), bin / "file-recovery");
+    const QString ownProgram = QString::fromStdString((bin / "file-recovery").string());
+    if (!TrustedFolder(folder.string(), 0).trusted())
         GTEST_SKIP() << folder << " or a folder above it is writable by others: request files are not read there";
-    const std::string request = folder + "/bringFrontFile.dat";
-    fs::remove(request);
+    const std::string request = (folder / "bringFrontFile.dat").string();
 
     QProcessEnvironment env = withoutDisplay();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess first;
     first.setProcessEnvironment(env);
-    first.start(program(), {});
+    first.start(ownProgram, {});
     ASSERT_TRUE(first.waitForStarted());
-    // The first holds the lock once it runs.
-    ASSERT_TRUE(pumpUntil([&] { return InstanceLock(TrustedFolder(folder, 0)).state() == InstanceLock::State::Busy; },
-        60000));
+    // The first holds the lock once it runs; /proc/locks shows it without taking it, which a
+    // probe by locking would, making the first start the second.
+    const std::string lockFile = (folder / InstanceLock::fileName).string();
+    auto firstHoldsTheLock = [&] {
+        struct stat st {};
+        if (stat(lockFile.c_str(), &st) != 0)
+            return false;
+        std::ifstream locks("/proc/locks");
+        const std::string pid = " " + std::to_string(first.processId()) + " ";
+        const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+        for (std::string line; std::getline(locks, line);)
+            if (line.find("FLOCK") != std::string::npos && line.find(pid) != std::string::npos
+                && line.find(inode) != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil(firstHoldsTheLock, 60000));
 
-    Run second = run({}, env);
+    Run second = run({}, env, ownProgram);
     EXPECT_EQ(second.status, 0) << second.err.toStdString();
     EXPECT_TRUE(second.out.contains("already running")) << second.out.toStdString();
     // The first one's watcher takes the request up.
