@@ -1,8 +1,11 @@
 #include "CatalogueCodeTable.h"
 
+#include "CameraRawValidators.h"
 #include "CatalogueValidation.h"
 #include "ImageValidators.h"
+#include "MpegValidators.h"
 #include "Sig.h"
+#include "TiffValidators.h"
 
 #include <array>
 
@@ -34,14 +37,14 @@ constexpr std::array<Entry, 48> kEntries{{
     built(2, "checkBMPFileAtBlock", Skip::No, &ImageValidators::checkBMPFileAtBlock),
     built(3, "checkJPGFileAtBlock", Skip::WhenEndFound, &ImageValidators::checkJPGFileAtBlock),
     built(4, "checkGIFFileAtBlock", Skip::Yes, &ImageValidators::checkGIFFileAtBlock),
-    notYet(5, "checkTIFF_FileAtBlock", Skip::Yes),
+    built(5, "checkTIFF_FileAtBlock", Skip::Yes, &TiffValidators::checkTIFF_FileAtBlock),
     built(6, "checkPNGFileAtBlock", Skip::Yes, &ImageValidators::checkPNGFileAtBlock),
     noCheck(7),
-    notYet(8, "checkCR2FileAtBlock", Skip::Yes),
-    notYet(9, "checkNEF_FileAtBlock", Skip::Yes),
-    notYet(10, "checkSONY_RAWFileAtBlock", Skip::Yes),
-    notYet(11, "checkMRWFileAtBlock", Skip::No),
-    notYet(12, "checkORF_FileAtBlock", Skip::Yes),
+    built(8, "checkCR2FileAtBlock", Skip::Yes, &CameraRawValidators::checkCR2FileAtBlock),
+    built(9, "checkNEF_FileAtBlock", Skip::Yes, &CameraRawValidators::checkNEF_FileAtBlock),
+    built(10, "checkSONY_RAWFileAtBlock", Skip::Yes, &CameraRawValidators::checkSONY_RAWFileAtBlock),
+    built(11, "checkMRWFileAtBlock", Skip::No, &CameraRawValidators::checkMRWFileAtBlock),
+    built(12, "checkORF_FileAtBlock", Skip::Yes, &CameraRawValidators::checkORF_FileAtBlock),
     // A WAVE file jumps only when it holds MPEG audio, sized to its last frame.
     notYet(13, "checkWAVFileAtBlock", Skip::WhenEndFound),
     notYet(14, "checkMIDIFileAtBlock", Skip::Yes),
@@ -49,7 +52,7 @@ constexpr std::array<Entry, 48> kEntries{{
     notYet(16, "checkMP3FileAtBlock", Skip::Yes),
     notYet(17, "checkMP4FileAtBlock", Skip::Yes),
     notYet(18, "checkAVIFileAtBlock", Skip::No),
-    notYet(19, "checkMPGFileAtBlock", Skip::Yes),
+    built(19, "checkMPGFileAtBlock", Skip::Yes, &MpegValidators::checkMPGFileAtBlock),
     built(20, "checkICNS_FileAtBlock", Skip::No, &ImageValidators::checkICNS_FileAtBlock),
     notYet(21, "checkZIP_FileAtBlock", Skip::WhenEndFound),
     noCheck(22),
@@ -62,7 +65,7 @@ constexpr std::array<Entry, 48> kEntries{{
     notYet(28, "checkAIFF_FileAtBlock", Skip::No),
     noCheck(29),
     notYet(30, "checkMSOFileAtBlock", Skip::No),
-    notYet(31, "checkMTSFileAtBlock", Skip::Yes),
+    built(31, "checkMTSFileAtBlock", Skip::Yes, &MpegValidators::checkMTSFileAtBlock),
     notYet(32, "checkOlk14CategoryFileAtBlock", Skip::No),
     notYet(33, "checkOlk14ContactFileAtBlock", Skip::No),
     notYet(34, "checkOlk14DBHeaderFileAtBlock", Skip::No),
@@ -128,7 +131,7 @@ void CatalogueCodeTable::record(const CatalogueFind& find, SkipRule skip, uint32
     if (skip != SkipRule::Kept)
         sig.setSkipFileSize(skip == SkipRule::Yes || (skip == SkipRule::WhenEndFound && find.endFound));
     if (skip != SkipRule::Kept && sig.skipFileSize())
-        sig.setSkipSize(bytesPerSector ? find.size / bytesPerSector : 0);
+        sig.setSkipSize(bytesPerSector ? find.jump.value_or(find.size) / bytesPerSector : 0);
     if (!find.extension.empty())
         sig.setExtension(find.extension);
 }

@@ -1,6 +1,8 @@
 #include "CatalogueValidation.h"
 
 #include "Sig.h"
+#include "Array.h"
+#include "Value.h"
 #include "Volume.h"
 
 namespace {
@@ -52,4 +54,26 @@ uint64_t CatalogueValidation::fallbackLength(const Sig& sig, uint64_t atBlock) c
     if (left <= 1)
         return 0;
     return left - 1 <= UINT64_MAX / sector ? (left - 1) * sector : UINT64_MAX;
+}
+
+bool CatalogueValidation::isMpgDone(uint64_t deviceSector)
+{
+    if (!mpgDone_) {
+        mpgDone_.emplace();
+        if (const ArrayRef& done = volume_.mpgDoneArray) {
+            for (size_t i = 0; i < done->count(); ++i)
+                mpgDone_->insert(done->objectAtIndex(i).number().uint64Value());
+        }
+    }
+    return mpgDone_->contains(deviceSector);
+}
+
+void CatalogueValidation::addMpgDone(uint64_t deviceSector)
+{
+    isMpgDone(deviceSector);
+    if (!mpgDone_->insert(deviceSector).second)
+        return;
+    if (!volume_.mpgDoneArray)
+        volume_.mpgDoneArray = Array::make();
+    volume_.mpgDoneArray->addObject(Value::unsignedInteger(deviceSector));
 }

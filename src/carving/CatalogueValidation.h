@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <unordered_set>
 
 class Sig;
 class Volume;
@@ -39,6 +41,12 @@ public:
     // reach the area's last sector or past it, the sectors from atBlock up to the last one.
     uint64_t fallbackLength(const Sig& sig, uint64_t atBlock) const;
 
+    // The device sectors at which a measured MPEG program stream has a pack, the Volume's
+    // mpgDoneArray: a hit there is inside a file already found. Looked up in a set made from
+    // the array on first use (it holds a resumed search's sectors); added to both.
+    bool isMpgDone(uint64_t deviceSector);
+    void addMpgDone(uint64_t deviceSector);
+
     // Refused hits of codes whose validator is not built yet, by code.
     void countNotBuiltYet(uint32_t typeOfFile) { ++notBuiltYet_[typeOfFile]; }
     const std::map<uint32_t, uint64_t>& notBuiltYet() const { return notBuiltYet_; }
@@ -47,4 +55,5 @@ private:
     Volume& volume_;
     BlockArea area_;
     std::map<uint32_t, uint64_t> notBuiltYet_;
+    std::optional<std::unordered_set<uint64_t>> mpgDone_;
 };
