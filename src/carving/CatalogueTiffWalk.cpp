@@ -123,14 +123,25 @@ Element lastElement(Ordered& tiff, const STiff_DE& e)
     return {};
 }
 
-// The farthest end of the directories' data; the step ends early at a stop or at an array
-// element that cannot be read.
-uint64_t length(CatalogueValidation& v, Ordered& tiff, const std::vector<Tiff_IFD>& kept)
+struct Length {
+    // The farthest end of the directories' data.
+    uint64_t data = 0;
+    // The farthest end of a directory: writers that store the directory after the image
+    // data would lose it from a file cut at the data's end.
+    uint64_t directories = 0;
+
+    uint64_t total() const { return data == 0 ? 0 : std::max(data, directories); }
+};
+
+// The step ends early at a stop or at an array element that cannot be read.
+Length length(CatalogueValidation& v, Ordered& tiff, const std::vector<Tiff_IFD>& kept)
 {
-    uint64_t total = 0;
+    Length length;
+    uint64_t& total = length.data;
     for (const Tiff_IFD& ifd : kept) {
         if (v.stopRequested())
-            return total;
+            return length;
+        length.directories = std::max(length.directories, uint64_t(ifd.IFD().offset) + ifd.IFD().size);
         uint64_t dataEnd = 0;
         uint64_t lastOffset = 0;
         uint64_t lastCount = 0;
@@ -147,14 +158,16 @@ uint64_t length(CatalogueValidation& v, Ordered& tiff, const std::vector<Tiff_IF
             if (!offsets && !counts)
                 continue;
             Element last = lastElement(tiff, e);
-            if (!last.readable)
-                return std::max(total, dataEnd);
+            if (!last.readable) {
+                total = std::max(total, dataEnd);
+                return length;
+            }
             if (last.value)
                 (offsets ? lastOffset : lastCount) = *last.value;
         }
         total = std::max({total, dataEnd, lastOffset + lastCount});
     }
-    return total;
+    return length;
 }
 
 } // namespace
@@ -194,7 +207,7 @@ std::optional<CatalogueTiffWalk::Measure> CatalogueTiffWalk::measure(CatalogueVa
             o = w.subs[w.subIndex++];
     }
 
-    uint64_t total = length(v, tiff, w.kept);
+    uint64_t total = length(v, tiff, w.kept).total();
     if (total == 0)
         return std::nullopt;
     return Measure{total, w.newSubfile};

@@ -11,7 +11,8 @@ class Tiff_IFD;
 // directories from IFD0 (and, for the RAW files that keep their image in sub-directories,
 // the SubIFDs named on the way), each kept only when it passes the validator's directory
 // test, then the file's length as the farthest end of any directory's out-of-line data or
-// of its last strip or tile. Docs: docs/formats/catalogue-validators.md.
+// of its last strip or tile, or of a directory stored after them. Docs:
+// docs/formats/catalogue-validators.md.
 class CatalogueTiffWalk {
 public:
     using DirectoryTest = bool (*)(const Tiff_IFD& ifd);

@@ -176,6 +176,17 @@ std::vector<TiffCase> tiffCases()
                 b.numbers(d, 325, B::kLong, {1024, 1024});
                 return whole(b.build());
             }},
+        // As image programs write them: the directory after the image data.
+        {"a directory stored after its strip", kTiff,
+            [] {
+                B b(false);
+                b.firstDirectoryAt(8 + 3000);
+                int d = b.directory();
+                size16(b, d);
+                b.raw(d, 273, B::kLong, 1, B::number(8));
+                b.raw(d, 279, B::kLong, 1, B::number(3000));
+                return whole(b.build());
+            }},
         {"a thumbnail directory after IFD0", kTiff, [] { return whole(twoDirectories(true)); }},
         {"data below the data end already reached is not counted", kTiff,
             [] {

@@ -1,5 +1,9 @@
-// The catalogue validators' fuzz entry driven from still images. Usage: see FuzzDriver.
+// The catalogue validators' fuzz entry driven from still images, TIFF and camera RAW files and
+// MPEG streams. Usage: see FuzzDriver.
 #include "FuzzDriver.h"
+#include "CameraTiffFiles.h"
+#include "MediaFiles.h"
+#include "RawCameraFiles.h"
 #include "StillImageFiles.h"
 
 int main(int argc, char** argv)
@@ -9,7 +13,11 @@ int main(int argc, char** argv)
     FuzzDriver driver;
     for (auto file : {StillImageFiles::bmp(20, 20), StillImageFiles::gif(3000), StillImageFiles::gif(250, 40),
              StillImageFiles::jpeg(3000, 400, 300), StillImageFiles::jpeg(70000, 64, 64), StillImageFiles::png(3000),
-             StillImageFiles::png({{"gAMA", 4}, {"IDAT", 9000}, {"IEND", 0}}), StillImageFiles::icns(4000)}) {
+             StillImageFiles::png({{"gAMA", 4}, {"IDAT", 9000}, {"IEND", 0}}), StillImageFiles::icns(4000),
+             CameraTiffFiles::plain(false, {3000, 200}), RawCameraFiles::cr2(true).bytes,
+             RawCameraFiles::nef(false).bytes, RawCameraFiles::sr2().bytes, RawCameraFiles::orf(true, "RO", false).bytes,
+             RawCameraFiles::mrw(40, 60, 'Y').bytes, MediaFiles::mpegProgram(20, 2000),
+             MediaFiles::mpegVideo(64, 48, 12, 1000)}) {
         file.insert(file.begin(), steering.begin(), steering.end());
         driver.seeds.push_back(std::move(file));
     }
