@@ -283,6 +283,20 @@ std::vector<TiffCase> tiffCases()
                 b.chain(d, d);
                 return whole(b.build());
             }},
+        {"a chain longer than the walk's directories", kTiff,
+            [] {
+                B b(true);
+                std::vector<int> dirs;
+                for (int i = 0; i < 4100; ++i)
+                    dirs.push_back(b.directory());
+                for (int i = 0; i < 4100; ++i) {
+                    b.strips(dirs[i], {4});
+                    if (i > 0)
+                        b.chain(dirs[i - 1], dirs[i]);
+                }
+                Bytes bytes = b.build();
+                return Built{bytes, uint64_t(b.offsetOfBlockAt(4095)) + 4};
+            }},
         {"IFD1 in a sector whose read fails", kTiff,
             [] {
                 B b(true);
