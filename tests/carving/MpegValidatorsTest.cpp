@@ -177,11 +177,7 @@ TEST_P(MpegValidatorTest, SizesTheStreamByItsRule)
 
 INSTANTIATE_TEST_SUITE_P(Streams, MpegValidatorTest,
     ::testing::Combine(::testing::ValuesIn(mpegCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
+        return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
     });
 
 std::vector<uint64_t> listed(Volume& v)

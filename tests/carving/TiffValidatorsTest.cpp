@@ -403,11 +403,7 @@ TEST_P(TiffValidatorTest, SizesTheFileByItsRule)
 
 INSTANTIATE_TEST_SUITE_P(Files, TiffValidatorTest,
     ::testing::Combine(::testing::ValuesIn(tiffCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
+        return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
     });
 
 TEST(TiffValidatorsTest, AStopRequestBeforeTheFirstDirectoryIsSizedAnswersNo)
