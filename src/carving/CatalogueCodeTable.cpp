@@ -3,7 +3,10 @@
 #include "CameraRawValidators.h"
 #include "CatalogueValidation.h"
 #include "ImageValidators.h"
+#include "IsoMediaValidators.h"
+#include "Mp3Validator.h"
 #include "MpegValidators.h"
+#include "RiffIffValidators.h"
 #include "Sig.h"
 #include "TiffValidators.h"
 
@@ -46,12 +49,12 @@ constexpr std::array<Entry, 48> kEntries{{
     built(11, "checkMRWFileAtBlock", Skip::No, &CameraRawValidators::checkMRWFileAtBlock),
     built(12, "checkORF_FileAtBlock", Skip::Yes, &CameraRawValidators::checkORF_FileAtBlock),
     // A WAVE file jumps only when it holds MPEG audio, sized to its last frame.
-    notYet(13, "checkWAVFileAtBlock", Skip::WhenEndFound),
-    notYet(14, "checkMIDIFileAtBlock", Skip::Yes),
-    notYet(15, "checkMOVFileAtBlock", Skip::No),
-    notYet(16, "checkMP3FileAtBlock", Skip::Yes),
-    notYet(17, "checkMP4FileAtBlock", Skip::Yes),
-    notYet(18, "checkAVIFileAtBlock", Skip::No),
+    built(13, "checkWAVFileAtBlock", Skip::WhenEndFound, &RiffIffValidators::checkWAVFileAtBlock),
+    built(14, "checkMIDIFileAtBlock", Skip::Yes, &RiffIffValidators::checkMIDIFileAtBlock),
+    built(15, "checkMOVFileAtBlock", Skip::No, &IsoMediaValidators::checkMOVFileAtBlock),
+    built(16, "checkMP3FileAtBlock", Skip::Yes, &Mp3Validator::checkMP3FileAtBlock),
+    built(17, "checkMP4FileAtBlock", Skip::Yes, &IsoMediaValidators::checkMP4FileAtBlock),
+    built(18, "checkAVIFileAtBlock", Skip::No, &RiffIffValidators::checkAVIFileAtBlock),
     built(19, "checkMPGFileAtBlock", Skip::Yes, &MpegValidators::checkMPGFileAtBlock),
     built(20, "checkICNS_FileAtBlock", Skip::No, &ImageValidators::checkICNS_FileAtBlock),
     notYet(21, "checkZIP_FileAtBlock", Skip::WhenEndFound),
@@ -60,9 +63,9 @@ constexpr std::array<Entry, 48> kEntries{{
     notYet(24, "checkPDF_FileAtBlock", Skip::WhenEndFound),
     // The RTF validator uses skipSize for the number of its graphics.
     notYet(25, "checkRTF_FileAtBlock", Skip::Kept),
-    notYet(26, "check3GPP_FileAtBlock", Skip::Yes),
-    notYet(27, "check3GPP2_FileAtBlock", Skip::Yes),
-    notYet(28, "checkAIFF_FileAtBlock", Skip::No),
+    built(26, "check3GPP_FileAtBlock", Skip::Yes, &IsoMediaValidators::check3GPP_FileAtBlock),
+    built(27, "check3GPP2_FileAtBlock", Skip::Yes, &IsoMediaValidators::check3GPP2_FileAtBlock),
+    built(28, "checkAIFF_FileAtBlock", Skip::No, &RiffIffValidators::checkAIFF_FileAtBlock),
     noCheck(29),
     notYet(30, "checkMSOFileAtBlock", Skip::No),
     built(31, "checkMTSFileAtBlock", Skip::Yes, &MpegValidators::checkMTSFileAtBlock),

@@ -1,8 +1,6 @@
 #include "CatalogueValidation.h"
 
 #include "Sig.h"
-#include "Array.h"
-#include "Value.h"
 #include "Volume.h"
 
 namespace {
@@ -35,6 +33,16 @@ BlockAreaReader CatalogueValidation::reader(uint64_t atBlock, uint32_t windowSec
     return BlockAreaReader(volume_, area_, atBlock, windowSectors);
 }
 
+bool CatalogueValidation::isMp3Done(uint64_t deviceSector)
+{
+    return mp3Done_.contains(volume_.mp3DoneArray, deviceSector);
+}
+
+void CatalogueValidation::addMp3Done(uint64_t deviceSector)
+{
+    mp3Done_.add(volume_.mp3DoneArray, deviceSector);
+}
+
 uint64_t CatalogueValidation::maximumSize(const Sig& sig)
 {
     if (sig.userSize() != 0)
@@ -58,22 +66,10 @@ uint64_t CatalogueValidation::fallbackLength(const Sig& sig, uint64_t atBlock) c
 
 bool CatalogueValidation::isMpgDone(uint64_t deviceSector)
 {
-    if (!mpgDone_) {
-        mpgDone_.emplace();
-        if (const ArrayRef& done = volume_.mpgDoneArray) {
-            for (size_t i = 0; i < done->count(); ++i)
-                mpgDone_->insert(done->objectAtIndex(i).number().uint64Value());
-        }
-    }
-    return mpgDone_->contains(deviceSector);
+    return mpgDone_.contains(volume_.mpgDoneArray, deviceSector);
 }
 
 void CatalogueValidation::addMpgDone(uint64_t deviceSector)
 {
-    isMpgDone(deviceSector);
-    if (!mpgDone_->insert(deviceSector).second)
-        return;
-    if (!volume_.mpgDoneArray)
-        volume_.mpgDoneArray = Array::make();
-    volume_.mpgDoneArray->addObject(Value::unsignedInteger(deviceSector));
+    mpgDone_.add(volume_.mpgDoneArray, deviceSector);
 }

@@ -2,11 +2,10 @@
 
 #include "BlockArea.h"
 #include "BlockAreaReader.h"
+#include "DoneSectorSet.h"
 
 #include <cstdint>
 #include <map>
-#include <optional>
-#include <unordered_set>
 
 class Sig;
 class Volume;
@@ -41,9 +40,12 @@ public:
     // reach the area's last sector or past it, the sectors from atBlock up to the last one.
     uint64_t fallbackLength(const Sig& sig, uint64_t atBlock) const;
 
-    // The device sectors at which a measured MPEG program stream has a pack, the Volume's
-    // mpgDoneArray: a hit there is inside a file already found. Looked up in a set made from
-    // the array on first use (it holds a resumed search's sectors); added to both.
+    // The device sectors at which a frame of an MPEG audio file already measured begins
+    // (the Volume's mp3DoneArray).
+    bool isMp3Done(uint64_t deviceSector);
+    void addMp3Done(uint64_t deviceSector);
+    // The device sectors at which a pack of an MPEG program stream already measured begins on a
+    // sector boundary (the Volume's mpgDoneArray).
     bool isMpgDone(uint64_t deviceSector);
     void addMpgDone(uint64_t deviceSector);
 
@@ -55,5 +57,6 @@ private:
     Volume& volume_;
     BlockArea area_;
     std::map<uint32_t, uint64_t> notBuiltYet_;
-    std::optional<std::unordered_set<uint64_t>> mpgDone_;
+    DoneSectorSet mp3Done_;
+    DoneSectorSet mpgDone_;
 };

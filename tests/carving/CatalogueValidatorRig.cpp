@@ -63,3 +63,12 @@ CatalogueValidatorRig::Checked CatalogueValidatorRig::check(uint32_t typeOfFile,
     c.extension = sig->extension();
     return c;
 }
+
+std::string caseName(const std::string& name, uint32_t bytesPerSector)
+{
+    std::string out = name + "_" + std::to_string(bytesPerSector);
+    for (char& ch : out)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return out;
+}
