@@ -1,50 +1,38 @@
-// The catalogue's MPEG validators over long streams, the two loops that read a file byte by
-// byte or packet by packet: a 256 MiB MPEG video elementary stream (a start code every
-// 4 KiB, the sequence end and zeros after it) and a 256 MiB transport stream of 192-byte
-// packets, each sized through the code table from a cold page cache, beside a plain
-// sequential read of the same bytes. Prints MB/s and the ratio to the plain read. The image
-// lies in the temporary folder (or VYN_BENCH_DIR) and is removed at exit. Build in a Release
-// tree with -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
-#include "BlockArea.h"
+// The catalogue's MPEG validators over long streams, the two loops that go over a file byte
+// by byte or packet by packet: a 256 MiB MPEG video elementary stream (a start code every
+// 4 KiB, the sequence end and zeros after it) and, after it in the image, a 256 MiB transport
+// stream of 192-byte packets, each sized by one check through the code table, beside a plain
+// read of 256 MiB of the image. Prints MB/s and the ratios to the plain read. Build in a
+// Release tree with -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON; --sector-size=4096 for 4 KB
+// sectors.
+#include "BenchImageFile.h"
 #include "CatalogueCodeTable.h"
 #include "CatalogueValidation.h"
 #include "DevicePolicy.h"
 #include "DeviceReadSession.h"
-#include "RandomImageFile.h"
+#include "ImageRates.h"
 #include "Sig.h"
 #include "Volume.h"
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <map>
-#include <stdexcept>
-#include <string>
-#include <unistd.h>
-#include <vector>
+#include <fstream>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr uint64_t kStreamBytes = uint64_t(256) << 20;
-constexpr uint32_t kSector = 512;
+constexpr uint64_t kTail = 8192;
 constexpr uint32_t kMpg = 19, kMts = 31;
-
-std::map<std::string, double> gSeconds;
+uint32_t gSector = 512;
+ImageRates gRates(kStreamBytes);
+std::string gPath;
 
 std::vector<uint8_t> videoStream()
 {
     std::vector<uint8_t> b(kStreamBytes, 0x5A);
     const uint8_t header[] = {0, 0, 1, 0xB3, 0x0A, 0x00, 0x78, 0x13};
     std::copy(std::begin(header), std::end(header), b.begin());
-    for (uint64_t at = 4096; at + 4 < kStreamBytes - 8192; at += 4096) {
+    for (uint64_t at = 4096; at < kStreamBytes - kTail; at += 4096)
         b[at] = 0, b[at + 1] = 0, b[at + 2] = 1, b[at + 3] = 0;
-    }
-    uint64_t end = kStreamBytes - 8192;
+    const uint64_t end = kStreamBytes - kTail;
     b[end] = 0, b[end + 1] = 0, b[end + 2] = 1, b[end + 3] = 0xB7;
     std::fill(b.begin() + static_cast<std::ptrdiff_t>(end + 4), b.end(), 0);
     return b;
@@ -53,114 +41,74 @@ std::vector<uint8_t> videoStream()
 std::vector<uint8_t> transportStream()
 {
     std::vector<uint8_t> b(kStreamBytes, 0x5A);
-    for (uint64_t at = 0; at + 192 <= kStreamBytes - 8192; at += 192)
+    for (uint64_t at = 0; at + 192 <= kStreamBytes - kTail; at += 192)
         b[at + 4] = 0x47;
-    std::fill(b.end() - 8192, b.end(), 0);
+    std::fill(b.end() - kTail, b.end(), 0);
     return b;
 }
 
-class StreamImage {
-public:
-    static StreamImage& get()
-    {
-        static StreamImage image;
-        return image;
-    }
-    const std::string& path() const { return path_; }
-    void dropCache() const
-    {
-        if (!std::getenv("VYN_BENCH_WARM"))
-            RandomImageFile::dropFromPageCache(path_);
-    }
-    ~StreamImage() { fs::remove_all(folder_); }
-
-private:
-    StreamImage()
-    {
-        const char* dir = std::getenv("VYN_BENCH_DIR");
-        std::string pattern = ((dir ? fs::path(dir) : fs::temp_directory_path()) / "vyn-stream-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make the benchmark folder");
-        folder_ = pattern;
-        path_ = (folder_ / "disk.img").string();
-        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        bool ok = fd >= 0;
-        for (const auto& stream : {videoStream(), transportStream()}) {
-            ok = ok && ::write(fd, stream.data(), stream.size()) == ssize_t(stream.size());
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok)
-            throw std::runtime_error("cannot write the benchmark image");
-        DevicePolicy::setAcceptImageFiles(true);
-    }
-
-    fs::path folder_;
-    std::string path_;
-};
-
-void report(benchmark::State& state, const std::string& name, double elapsed)
+void makeImage()
 {
-    gSeconds[name] = elapsed;
-    state.SetIterationTime(elapsed);
-    state.counters["MB/s"] = double(kStreamBytes) / 1e6 / elapsed;
-    if (gSeconds.count("plain read"))
-        state.counters["of plain read"] = gSeconds["plain read"] / elapsed;
+    DevicePolicy::setAcceptImageFiles(true);
+    gPath = bench::newImageFile("vyn-catalogue-streams");
+    std::ofstream f(gPath, std::ios::binary);
+    for (const auto& stream : {videoStream(), transportStream()})
+        f.write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+    f.close();
+    ImageRates::warm(gPath, 2 * kStreamBytes);
 }
 
-void BM_PlainSequentialRead(benchmark::State& state)
-{
-    const auto& image = StreamImage::get();
-    std::vector<uint8_t> buffer(1 << 20);
-    for (auto _ : state) {
-        image.dropCache();
-        auto start = std::chrono::steady_clock::now();
-        int fd = ::open(image.path().c_str(), O_RDONLY | O_CLOEXEC);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        uint64_t total = 0;
-        for (ssize_t n; total < kStreamBytes && (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-            total += uint64_t(n);
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-        report(state, "plain read", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-
-// The check of a hit at sector atBlock for a code, sized to the stream's end.
+// One check of a hit at sector atBlock for code, with the scan thread's read session.
 void sized(benchmark::State& state, const std::string& name, uint32_t code, uint64_t atBlock)
 {
-    const auto& image = StreamImage::get();
-    for (auto _ : state) {
+    uint64_t found = 0;
+    gRates.over(state, name, [&] {
         Volume v;
-        v.initWithDictionary(Dict::make({{"Path", image.path()}, {"Size", Value::unsignedInteger(2 * kStreamBytes)},
-            {"Preferred Block Size", Value::integer(kSector)}, {"WhetherDiskDict", Value::boolean(true)}}));
+        v.initWithDictionary(Dict::make({{"Path", gPath}, {"Size", Value::unsignedInteger(2 * kStreamBytes)},
+            {"Preferred Block Size", Value::integer(gSector)}, {"WhetherDiskDict", Value::boolean(true)}}));
+        v.resetSigArraysAndBtreesAndOthers();
         CatalogueValidation validation(v, BlockArea::ofMedium(v));
         Sig sig;
         sig.setTypeOfFile(code);
-        image.dropCache();
-        auto start = std::chrono::steady_clock::now();
-        {
-            DeviceReadSession session(v.cPath); // the scan thread's
-            CatalogueCodeTable::check(validation, atBlock, sig);
-        }
-        report(state, name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        state.counters["found MB"] = double(sig.foundSize()) / 1e6;
-    }
+        DeviceReadSession session(v.cPath);
+        CatalogueCodeTable::check(validation, atBlock, sig);
+        found = sig.foundSize();
+    });
+    state.counters["found MB"] = double(found) / 1e6;
+}
+
+void BM_PlainRead(benchmark::State& state)
+{
+    gRates.plainRead(state, "plain read, 1 MiB reads", gPath, 1 << 20);
 }
 
 void BM_MpegVideoScan(benchmark::State& state)
 {
-    sized(state, "video scan", kMpg, 0);
+    sized(state, "mpeg video scan", kMpg, 0);
 }
 
 void BM_TransportPacketWalk(benchmark::State& state)
 {
-    sized(state, "packet walk", kMts, kStreamBytes / kSector);
+    sized(state, "transport packet walk", kMts, kStreamBytes / gSector);
 }
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MpegVideoScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TransportPacketWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
-BENCHMARK(BM_PlainSequentialRead)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MpegVideoScan)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TransportPacketWalk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bool ran = ImageRates::run(argc, argv, gSector, makeImage);
+    if (ran) {
+        gRates.print();
+        for (const char* name : {"mpeg video scan", "transport packet walk"})
+            if (gRates.has("plain read, 1 MiB reads") && gRates.has(name))
+                std::printf("  %s at %.2f of the plain read\n", name,
+                    gRates.rate(name) / gRates.rate("plain read, 1 MiB reads"));
+    }
+    if (!gPath.empty())
+        ::unlink(gPath.c_str());
+    return ran ? 0 : 1;
+}

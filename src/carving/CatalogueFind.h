@@ -13,7 +13,7 @@ struct CatalogueFind {
     // Not empty: the Sig's extension becomes this, for this hit and the later ones.
     std::string extension;
     // Set: the search jumps over this many bytes instead of size.
-    std::optional<uint64_t> jump;
+    std::optional<uint64_t> jump = std::nullopt;
 
     static CatalogueFind of(uint64_t size) { return {size, false, {}, {}}; }
     static CatalogueFind withEnd(uint64_t size) { return {size, true, {}, {}}; }

@@ -3,6 +3,7 @@
 #include "CatalogueValidation.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -87,8 +88,24 @@ uint64_t videoStream(CatalogueValidation& v, BlockAreaReader& r, uint64_t atBloc
         auto bytes = r.window(w);
         if (!bytes)
             return r.miss() == BlockAreaReader::Miss::ReadFailed ? result(w * s, last) : 0;
-        for (size_t i = 0; i < bytes->size(); ++i) {
-            word = word << 8 | (*bytes)[i];
+        const uint8_t* data = bytes->data();
+        const size_t n = bytes->size();
+        for (size_t i = 0; i < n; ++i) {
+            // Before the sequence end only a start code changes anything but the gap, and a
+            // start code's third byte is 01: the offsets up to the next 01 just add to the gap.
+            if (!ended && i > 0 && w * s + i >= 8) {
+                const void* one = std::memchr(data + i - 1, 0x01, n - i);
+                size_t lastQuiet = one ? static_cast<size_t>(static_cast<const uint8_t*>(one) - data) : n - 1;
+                if (lastQuiet >= i + 4) {
+                    uint64_t quiet = lastQuiet - i;
+                    if (gap + quiet >= gapLimit)
+                        return result(w * s + i + (gapLimit - gap) - 4, last + 4);
+                    gap += quiet;
+                    i = lastQuiet;
+                    word = uint32_t(data[i - 3]) << 16 | uint32_t(data[i - 2]) << 8 | data[i - 1];
+                }
+            }
+            word = word << 8 | data[i];
             uint64_t k = w * s + i;
             if (k < 4)
                 continue;
