@@ -1,0 +1,43 @@
+#include "SessionPanelDefaults.h"
+
+#include "Format.h"
+#include "InvokingUser.h"
+#include "ProductVariant.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string SessionPanelDefaults::startFolder(const std::optional<InvokingUser>& user)
+{
+    std::string home;
+    if (user)
+        home = user->home;
+    else if (const char* own = std::getenv("HOME"); own && *own)
+        home = own;
+    else if (const passwd* entry = getpwuid(geteuid()))
+        home = entry->pw_dir ? entry->pw_dir : "";
+    if (home.empty())
+        return "/";
+    std::string desktop = home + (home.back() == '/' ? "" : "/") + "Desktop";
+    struct stat st {};
+    return stat(desktop.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? desktop : home;
+}
+
+std::string SessionPanelDefaults::startFolder()
+{
+    return startFolder(InvokingUser::current());
+}
+
+std::string SessionPanelDefaults::defaultName(int usingWhichPart, const std::tm& t)
+{
+    static const char* const months[] = {"January", "February", "March", "April", "May", "June", "July", "August",
+        "September", "October", "November", "December"};
+    const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+    char date[64];
+    std::snprintf(date, sizeof date, "%s %02d, %04d, %d_%02d_%02d %s", months[(t.tm_mon % 12 + 12) % 12], t.tm_mday,
+        t.tm_year + 1900, hour12, t.tm_min, t.tm_sec, t.tm_hour < 12 ? "AM" : "PM");
+    return format(ProductVariant::sessionNameFormat(usingWhichPart), std::string(date));
+}
