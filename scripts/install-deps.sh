@@ -24,6 +24,7 @@ packages=(
     7zip
     mtools
     dosfstools
+    e2fsprogs
     fdisk
     gdisk
     parted

@@ -4,6 +4,8 @@
 #include "AppGlobals.h"
 #include "ButtonCommand.h"
 #include "CheckController.h"
+#include "CheckControllerSig.h"
+#include "DataSaving.h"
 #include "DesktopOpener.h"
 #include "DeviceReads.h"
 #include "DriveListBuilder.h"
@@ -36,12 +38,17 @@
 #include "ProgressScreen.h"
 #include "ProgressTick.h"
 #include "QuitRules.h"
+#include "RawSearchModeChoice.h"
 #include "RecordTableModel.h"
 #include "RequestFileWatcher.h"
+#include "ScanStartOptions.h"
+#include "ScanStartTexts.h"
+#include "ScanThreads.h"
 #include "ScreenIdentifiers.h"
 #include "SessionPanelDefaults.h"
 #include "SharedPictures.h"
 #include "SheetCommand.h"
+#include "SigCatalogueEditor.h"
 #include "SigCatalogueScreen.h"
 #include "SigCatalogueFind.h"
 #include "SignaturesScreen.h"
@@ -49,6 +56,7 @@
 #include "SnapshotPairFiles.h"
 #include "StartThread.h"
 #include "Strings.h"
+#include "SystemLog.h"
 #include "TextFieldCommand.h"
 #include "TickClock.h"
 #include "TreeArrangements.h"
@@ -124,6 +132,8 @@ Controller::Kavro_Recovery_SoftwareAppDelegate(Environment environment)
     appController = this;
     tick_ = std::make_unique<ProgressTick>(env_.clock);
     elapsed_ = std::make_unique<ElapsedTimeDisplay>(env_.clock);
+    saving_ = std::make_unique<DataSaving>(*this, DataSaving::Environment{env_.clock, elapsed_.get(), env_.folderPanel,
+        env_.mountTable});
     initialDriveList();
     zeroTableViewDrivesList = true;
 }
@@ -518,6 +528,7 @@ void Controller::setWindow(MainWindow* window)
     catalogueFind_.reset();
     window_ = window;
     ownAlerts_.reset(); // message boxes stand over the new window
+    saving_->setWindow(window);
     if (!window)
         return;
     std::weak_ptr<Controller*> weak = self_;
@@ -585,6 +596,9 @@ void Controller::awakeFromNib()
     QObject::connect(w.signaturesScreen()->stepperFT, &QSpinBox::valueChanged, context, [this] { stepperFTClicked(); });
     // 9. A double click in the tree previews.
     QObject::connect(w.treeScreen()->outlineViewData, &QAbstractItemView::doubleClicked, context, [this] { preview(); });
+    QObject::connect(w.treeScreen()->saveButton, &QAbstractButton::clicked, context, [this] { saveData(); });
+    QObject::connect(w.windowSavingData()->stopSaveButton, &QAbstractButton::clicked, context,
+        [this] { abortDataSaving(); });
     // 10, 11. Buttons that wait for a selection; the preview window's place.
     InterfaceSetUp::disableTreeButtons(w);
     InterfaceSetUp::placePreviewWindow(w);
@@ -745,11 +759,18 @@ void Controller::outlineViewSelectionDidChange()
 {
     if (!window_)
         return;
-    QModelIndexList rows = window_->treeScreen()->outlineViewData->selectionModel()->selectedRows();
-    const NewDirViewHelper* item = rows.size() == 1 ? TreeOutlineModel::itemOf(rows.first()) : nullptr;
-    window_->treeScreen()->previewButton->setEnabled(item && item->fileType() == kNewDirFile);
+    window_->treeScreen()->previewButton->setEnabled(outlineSelectionIsFile());
     if (previewWindowIsVisible())
         preview();
+}
+
+bool Controller::outlineSelectionIsFile() const
+{
+    if (!window_)
+        return false;
+    QModelIndexList rows = window_->treeScreen()->outlineViewData->selectionModel()->selectedRows();
+    const NewDirViewHelper* item = rows.size() == 1 ? TreeOutlineModel::itemOf(rows.first()) : nullptr;
+    return item && item->fileType() == kNewDirFile;
 }
 
 void Controller::countMarkedDataAndFiles()
@@ -1225,6 +1246,23 @@ void Controller::markAllFound(bool value)
         window_->treeScreen()->unmarkAllButton->setEnabled(value);
     }
     countMarkedDataAndFiles();
+}
+
+// Saving
+
+void Controller::saveData()
+{
+    saving_->saveData({selectedVolume, dirRootTemp, markedData});
+}
+
+void Controller::abortDataSaving()
+{
+    saving_->abortDataSaving();
+}
+
+void Controller::updateTreeProgress(uint64_t savedData)
+{
+    saving_->updateTreeProgress(savedData);
 }
 
 // STAND-INS
@@ -1857,22 +1895,6 @@ void Controller::centreMainWindow()
     }
 }
 
-// STAND-IN: scan set-up starts from the chosen record.
-void Controller::nextButtonInDrivesListTabClicked()
-{
-    if (!window_)
-        return;
-    DictRef chosen = DriveTables::selectedRecord(window_->drivesListScreen()->tableViewDrives);
-    if (!chosen)
-        return;
-    selectedDrvOrVolDict = chosen;
-}
-
-// STAND-IN: a partition picked, or the lost-volume search started.
-void Controller::ptListNextClicked() {}
-// STAND-IN: a found volume picked.
-void Controller::ptScanListNextClicked() {}
-
 void Controller::showPTScanList()
 {
     if (!window_)
@@ -2119,25 +2141,371 @@ void Controller::removeFileType()
     sigCatalogue_->removeFileType();
 }
 
-// STAND-IN: the find fields' texts and the raw-search box are the scan set-up's.
+// Scan set-up and start
+
+void Controller::refuseCorruptVolume()
+{
+    alerts().runModal("Information", "Can not process this volume as it has some corruption", {"OK"});
+}
+
+// A record no Volume can be made from (none, or a partition without "Content") is refused,
+// and what was selected before stays.
+bool Controller::buildSelectedVolume(const DictRef& record)
+{
+    auto volume = std::make_shared<Volume>();
+    if (!volume->initWithDictionary(record)) {
+        refuseCorruptVolume();
+        return false;
+    }
+    selectedVolume = std::move(volume);
+    return true;
+}
+
+void Controller::nextButtonInDrivesListTabClicked()
+{
+    if (!window_)
+        return;
+    DictRef chosen = DriveTables::selectedRecord(window_->drivesListScreen()->tableViewDrives);
+    if (!chosen)
+        return;
+    isPTListOrPTScanListChosen = -1;
+    selectedDrvOrVolDict = chosen;
+    // The volume's content decides between the HFS+ and the FAT scan: unread, there is none.
+    if (chosen->contains("WhetherVolume") && (!chosen->contains("Content") || chosen->stringForKey("Content") == "-")) {
+        refuseCorruptVolume();
+        return;
+    }
+    SignaturesScreen& signatures = *window_->signaturesScreen();
+    signatures.nextButtonSigTab->setEnabled(true);
+    signatures.skipButtonSigTab->setEnabled(true);
+    prepareForScan();
+}
+
+void Controller::prepareForScan()
+{
+    if (!window_ || !selectedDrvOrVolDict)
+        return;
+    QPushButton* skip = window_->signaturesScreen()->skipButtonSigTab;
+    skip->setEnabled(true);
+    const DictRef record = selectedDrvOrVolDict;
+    const bool support = record->boolForKey("supportFileSystemRecovery");
+    switch (scanMode) {
+    case 0:
+        if (!buildSelectedVolume(record))
+            return;
+        skip->setEnabled(false);
+        if (!support)
+            return prepareForSignatureSearch();
+        // Fast file recovery needs no file types: on at once, without signatures.
+        deselectAllSig();
+        return sigSelNextClicked();
+    case 1:
+        if (!buildSelectedVolume(record))
+            return;
+        if (!support)
+            skip->setEnabled(false);
+        return prepareForSignatureSearch();
+    case 2:
+    case 3:
+        if (!buildSelectedVolume(record))
+            return;
+        selectedVolume->setFilterTreeForMedia(true);
+        if (!support || scanMode == 3)
+            skip->setEnabled(false);
+        return prepareForSignatureSearch();
+    case 4:
+        return listPartitions(record);
+    case 5:
+        if (!buildSelectedVolume(record))
+            return;
+        return treeScanModeAdvScanClicked();
+    default:
+        return;
+    }
+}
+
+void Controller::listPartitions(const DictRef& disk)
+{
+    selectedDrive.reset();
+    auto drive = std::make_shared<DMedia>();
+    drive->initWithDictionary(std::make_shared<Dict>(*disk));
+    selectedDrive = drive;
+    partitionListDictArray->removeAllObjects();
+    drive->initialize(partitionListDictArray);
+    for (const Value& partition : partitionListDictArray->items())
+        if (DictRef record = partition.dict())
+            PartitionRecordCompletion::complete(*record, *disk);
+    // Reset also when the list came out empty: the table must not keep the last disk's rows.
+    fillCellArrayPTList();
+    PTListScreen& list = *window_->ptListScreen();
+    list.tableViewPTList->clearSelection();
+    list.buttonPTListCheckBoxScanForVolumes->setChecked(false);
+    list.buttonPTListNext->setEnabled(false);
+    selectTabViewItemWithIdentifier(Screens::PTList);
+}
+
+void Controller::chechBoxForScanForVolumesClicked()
+{
+    if (window_)
+        tableViewSelectionDidChange(window_->ptListScreen()->tableViewPTList);
+}
+
+void Controller::ptListNextClicked()
+{
+    if (!window_)
+        return;
+    PTListScreen& list = *window_->ptListScreen();
+    if (list.buttonPTListCheckBoxScanForVolumes->isChecked())
+        startVolumeSearch();
+    else if (DriveTables::hasSelection(list.tableViewPTList))
+        volumeFromPTIsSelected();
+}
+
+void Controller::startVolumeSearch()
+{
+    if (!selectedDrvOrVolDict)
+        return;
+    scanStartDate = env_.clock->now();
+    PTScanProgressScreen& progress = *window_->ptScanProgressScreen();
+    progress.textFieldScanForVolumesStartTime->setText(QString::fromStdString(ScanStartTexts::startTime(scanStartDate)));
+    startElapsedTimeThreadScanForVolumes();
+    selectedDrive.reset();
+    auto drive = std::make_shared<DMedia>();
+    drive->initWithDictionary(std::make_shared<Dict>(*selectedDrvOrVolDict));
+    selectedDrive = drive;
+    volumeScanFoundArray->removeAllObjects();
+    partitionScanListDictArray->removeAllObjects();
+    tables_->foundVolumes().reload(partitionScanListDictArray);
+    tables_->searchRows().reload(volumeScanFoundArray);
+    scanIsRunning = true;
+    selectTabViewItemWithIdentifier(Screens::PTScanProg);
+    // The search's records give the bar its range and place, never a kind: a busy bar would
+    // show none of them.
+    progress.progressIndicatorScanForVolumes->setIndeterminate(false);
+    progress.progressIndicatorScanForVolumes->setMinValue(0);
+    // The lists are changed on the main thread only, as each record of the search is shown.
+    ArrayRef arguments = ScanStartOptions::volumeSearchArguments(partitionScanListDictArray, volumeScanFoundArray);
+    StartThread([drive, arguments] { drive->initializeForVolumeThoroughScan(arguments); });
+}
+
+bool Controller::volumeFromList(QTableView* list, int chosenFrom)
+{
+    DictRef record = DriveTables::selectedRecord(list);
+    if (!record)
+        return false;
+    isPTListOrPTScanListChosen = chosenFrom;
+    if (!buildSelectedVolume(record))
+        return false;
+    selectedDrive.reset();
+    return true;
+}
+
+void Controller::volumeFromPTIsSelected()
+{
+    if (!window_ || !volumeFromList(window_->ptListScreen()->tableViewPTList, 0))
+        return;
+    const std::string& content = selectedVolume->volumeContent;
+    if (content.starts_with("Apple")) {
+        selectTabViewItemWithIdentifier(Screens::TreeScanMode);
+    } else if (content.starts_with("FAT")) {
+        treeScanMode = 0;
+        prepareForSignatureSearch();
+    }
+}
+
+void Controller::ptScanListNextClicked()
+{
+    if (window_ && DriveTables::hasSelection(window_->ptScanListScreen()->tableViewScanPTList))
+        volumeFromScanListIsSelected();
+}
+
+void Controller::volumeFromScanListIsSelected()
+{
+    if (window_ && volumeFromList(window_->ptScanListScreen()->tableViewScanPTList, 1))
+        selectTabViewItemWithIdentifier(Screens::TreeScanMode);
+}
+
+void Controller::treeScanModeStdScanClicked()
+{
+    treeScanMode = 0;
+    prepareForSignatureSearch();
+}
+
+void Controller::treeScanModeAdvScanClicked()
+{
+    treeScanMode = 1;
+    prepareForSignatureSearch();
+}
+
 void Controller::prepareForSignatureSearch()
 {
+    if (window_) {
+        window_->treeScreen()->findField->setText(QStringLiteral("Find"));
+        window_->signaturesScreen()->findFTSearchField->setText(QStringLiteral("Find (type e.g. mp3 and press return)"));
+    }
     sigCatalogue_->setUpForScreen(scanMode);
     if (isMode(scanMode))
         selectTabViewItemWithIdentifier(Screens::Signatures);
+    if (!window_)
+        return;
+    // The fast form of recovering photos never offers the range screen.
+    QCheckBox* rawSearch = window_->signaturesScreen()->rawSearchCheckBox;
+    rawSearch->setChecked(false);
+    rawSearch->setEnabled(scanMode != 2);
+    rawSearch->setHidden(scanMode == 2);
 }
 
-// STAND-IN: goes on as Next does.
 void Controller::skipButtonSigTabClicked()
 {
     sigCatalogue_->dropLoadedCatalogue();
     sigSelNextClicked();
 }
 
-// STAND-IN: the scan set-up chooses the search from here.
 void Controller::sigSelNextClicked()
 {
-    sigCatalogue_->editor().rebuildSigSelArray();
+    if (!window_)
+        return;
+    RawSliderScreen& range = *window_->rawSliderScreen();
+    range.startSlider->setValue(0);
+    range.endSlider->setValue(100);
+    if (!selectedVolume)
+        return;
+    SigCatalogueEditor& catalogue = sigCatalogueEditor();
+    catalogue.rebuildSigSelArray();
+    const RawSearchModeChoice choice = RawSearchModeChoice::choose(selectedVolume->volumeScanType,
+        selectedVolume->supportsFileSystemRecovery, scanMode, !catalogue.sigRootArray().empty(), rawSearchMode);
+    if (choice.then == RawSearchModeChoice::Then::Nothing)
+        return;
+    rawSearchMode = choice.rawSearchMode;
+    if (rawSearchMode != RawSearchModeChoice::volumeFileSystemScan) {
+        setTextFieldRawSizeDrvVol();
+        rawSliderChanged(range.startSlider);
+        rawSliderChanged(range.endSlider);
+    }
+    if (choice.then == RawSearchModeChoice::Then::RangeScreenWhenAsked
+        && window_->signaturesScreen()->rawSearchCheckBox->isChecked())
+        selectTabViewItemWithIdentifier(Screens::RawSlider);
+    else
+        rawSliderNextClicked();
+}
+
+uint64_t Controller::rawSearchAreaBytes() const
+{
+    return selectedVolume ? ScanStartTexts::areaBytes(selectedVolume->sizeInSect, selectedVolume->u32BytesInSector) : 0;
+}
+
+void Controller::setTextFieldRawSizeDrvVol()
+{
+    if (window_)
+        window_->rawSliderScreen()->textFieldSizeOfRawScanDrvVol->setText(
+            QString::fromStdString(ScanStartTexts::areaSize(rawSearchAreaBytes())));
+}
+
+void Controller::rawSliderChanged(QObject* sender)
+{
+    if (!window_)
+        return;
+    RawSliderScreen& range = *window_->rawSliderScreen();
+    QLabel* label = sender == range.startSlider ? range.textFieldStartSliderStatus
+        : sender == range.endSlider             ? range.textFieldEndSliderStatus
+                                                : nullptr;
+    if (!label)
+        return;
+    const float percent = static_cast<float>(static_cast<QSlider*>(sender)->value());
+    label->setText(QString::fromStdString(ScanStartTexts::sliderStatus(rawSearchAreaBytes(), percent)));
+}
+
+void Controller::rawSliderBackToSigSelClicked()
+{
+    if (!window_)
+        return;
+    deselectAllSig();
+    sigCatalogueEditor().rebuildSigSelArray();
+    window_->signaturesScreen()->rawSearchCheckBox->setChecked(false);
+    selectTabViewItemWithIdentifier(Screens::Signatures);
+}
+
+void Controller::rawSliderNextClicked()
+{
+    if (!window_ || !selectedVolume)
+        return;
+    RawSliderScreen& range = *window_->rawSliderScreen();
+    const float start = static_cast<float>(range.startSlider->value());
+    const float end = static_cast<float>(range.endSlider->value());
+    if (!(start < end)) {
+        alerts().runModal("! Can not continue",
+            "The start position should be less than end position. Please set them accordingly.", {"OK"});
+        return;
+    }
+    std::optional<ScanStartOptions::ScanStart> scan = scanToStart(std::nullopt);
+    if (!scan)
+        return;
+    scanIsRunning = true;
+    mainScanStatus = ScanStartTexts::mainScanStatus(scanMode,
+        ScanStartTexts::nameOfScanned(selectedVolume->volumeName, selectedDrvOrVolDict), mainScanStatus);
+    showScanStart();
+    selectedVolume->setRawSearchStart(start, end);
+    startScan(std::move(*scan));
+}
+
+void Controller::rawSliderNextClicked(const std::string&)
+{
+    if (!window_ || !selectedVolume)
+        return;
+    std::optional<ScanStartOptions::ScanStart> scan = scanToStart(autoRecBeginSize);
+    if (!scan)
+        return;
+    scanIsRunning = true;
+    showScanStart();
+    startScan(std::move(*scan));
+}
+
+std::optional<ScanStartOptions::ScanStart> Controller::scanToStart(std::optional<uint64_t> resumePosition) const
+{
+    std::optional<ScanStartOptions::ScanStart> scan = ScanStartOptions::forRawSearchMode(rawSearchMode, scanMode,
+        treeScanMode, sigCatalogueEditor().sigSelArray(), resumePosition);
+    // Only a damaged snapshot names no scan; nothing then starts, nor says it does.
+    if (!scan)
+        SystemLog::log(format("rawSearchMode %@ names no scan; none is started", Value::integer(rawSearchMode)));
+    return scan;
+}
+
+void Controller::showScanStart()
+{
+    ProgressScreen& progress = *window_->progressScreen();
+    progress.textFieldMainScanStatus->setText(QString::fromStdString(mainScanStatus));
+    window_->treeScreen()->findTextFieldSelectedIndex->setText(QStringLiteral(" "));
+    scanStartDate = env_.clock->now();
+    progress.textFieldScanStartTime->setText(QString::fromStdString(ScanStartTexts::startTime(scanStartDate)));
+    startElapsedTimeThread();
+}
+
+void Controller::startScan(ScanStartOptions::ScanStart scan)
+{
+    selectTabViewItemWithIdentifier(Screens::Progress);
+    window_->progressScreen()->progress->setMinValue(0);
+    if (env_.startScanThread)
+        env_.startScanThread(selectedVolume, scan.body, std::move(scan.options));
+    else
+        ScanThreads::detach(selectedVolume, scan.body, std::move(scan.options));
+}
+
+void Controller::scanAutoRecovery()
+{
+    if (scanMode == 0 || scanMode == 1)
+        recoverFiles();
+    else if (scanMode == 2 || scanMode == 3)
+        recoverPhotos();
+    else if (scanMode == 4 || scanMode == 5)
+        recoverPartitionAndDrives();
+    loadSigData();
+    deselectAllSig();
+    SigCatalogueEditor& catalogue = sigCatalogueEditor();
+    for (const auto& type : ScanStartOptions::fileTypesWithExtensions(catalogue.sigRootArray(), autoRecSigExtArray))
+        CheckControllerSig(type.get(), true).run();
+    catalogue.rebuildSigSelArray();
+    autoRecSigExtArray.reset();
+    rawSliderNextClicked(std::string("auto"));
 }
 
 void Controller::connectNavigation()
@@ -2173,6 +2541,9 @@ void Controller::connectNavigation()
         {w.ptScanListScreen()->buttonPTScanListNext, &Controller::ptScanListNextClicked},
         {w.treeScanModeScreen()->buttonTreeScanModeBack, &Controller::treeScanModeBackClicked},
         {w.signaturesScreen()->backButtonSigTab, &Controller::sigSelBackToVolumesClicked},
+        {w.treeScanModeScreen()->buttonTreeScanModeStdScan, &Controller::treeScanModeStdScanClicked},
+        {w.treeScanModeScreen()->buttonTreeScanModeAdvScan, &Controller::treeScanModeAdvScanClicked},
+        {w.rawSliderScreen()->buttonRawSliderBack, &Controller::rawSliderBackToSigSelClicked},
         {w.signaturesScreen()->skipButtonSigTab, &Controller::skipButtonSigTabClicked},
         {w.signaturesScreen()->nextButtonSigTab, &Controller::sigSelNextClicked},
         {w.signaturesScreen()->buttonSigSelectAll, &Controller::selectAllSig},
@@ -2185,6 +2556,11 @@ void Controller::connectNavigation()
     };
     for (const auto& [button, action] : actions)
         onClick(button, [this, action] { (this->*action)(); });
+    onClick(w.rawSliderScreen()->buttonRawSliderNext, [this] { rawSliderNextClicked(); });
+    for (QSlider* slider : {w.rawSliderScreen()->startSlider, w.rawSliderScreen()->endSlider})
+        QObject::connect(slider, &QSlider::valueChanged, context, [this, slider] { rawSliderChanged(slider); });
+    QObject::connect(w.ptListScreen()->buttonPTListCheckBoxScanForVolumes, &QAbstractButton::toggled, context,
+        [this] { chechBoxForScanForVolumesClicked(); });
     for (HoverButton* home : GoalScreens::goHomeButtons(w))
         onClick(home, [this, home] { gotoHome(home); });
 

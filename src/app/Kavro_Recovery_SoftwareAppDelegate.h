@@ -2,10 +2,12 @@
 
 #include "AppPaths.h"
 #include "ControllerServices.h"
+#include "DataSavingOwner.h"
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
 #include "RecoverySessionWork.h"
 #include "RequestFiles.h"
+#include "ScanStartOptions.h"
 #include "SigCatalogueStore.h"
 #include "TreeOutlineOwner.h"
 #include "TreeReaders.h"
@@ -23,9 +25,11 @@
 #include <QSize>
 
 class AlertPresenter;
+class DataSaving;
 class QAbstractButton;
 class DMedia;
 class DriveTables;
+class FolderPanel;
 class MediaRegistry;
 class MountTable;
 class ElapsedTimeDisplay;
@@ -64,7 +68,10 @@ struct TextFieldCommand;
 // larger concerns live in collaborators (QuitRules, LaunchDecision, RequestFileWatcher,
 // ProgressTick, ElapsedTimeDisplay, InterfaceCommands, InterfaceSetUp and the screens). Made,
 // used and destroyed on the main thread; only the operations marked so are for any thread.
-class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices, public HoverButtonTarget, public TreeOutlineOwner {
+class Kavro_Recovery_SoftwareAppDelegate : public ControllerServices,
+                                           public HoverButtonTarget,
+                                           public TreeOutlineOwner,
+                                           public DataSavingOwner {
 public:
     struct Environment {
         // The product variant (0 to 3); each program of the build passes its own.
@@ -79,11 +86,16 @@ public:
         const MountTable* mountTable = nullptr;
         // Where session files are chosen: file dialogs when null; not owned.
         SessionFilePanel* sessionPanel = nullptr;
+        // Where the folder to save into is chosen: a folder dialog when null; not owned.
+        FolderPanel* folderPanel = nullptr;
         // How the resources folder is opened to write a catalogue file: as a TrustedFolder
         // owned by the effective user when null.
         SigCatalogueStore::Opener catalogueOpener;
         // The system beep when null.
         std::function<void()> beep;
+        // Starts a scan thread: body on the Volume with its options array, on a worker that
+        // keeps the Volume alive (ScanThreads::detach when null).
+        std::function<void(std::shared_ptr<Volume>, void (Volume::*)(const ArrayRef&), ArrayRef)> startScanThread;
         static Environment forThisProcess(int usingWhichPart);
     };
 
@@ -149,7 +161,7 @@ public:
     // extension, the pictures, the picture buttons, texts, find fields, tool tips, the
     // places of the windows, and last the variant's start screen. Shows the window.
     void awakeFromNib();
-    AlertPresenter& alerts();
+    AlertPresenter& alerts() override;
 
     // The progress loops.
     void startElapsedTimeThread();
@@ -197,11 +209,46 @@ public:
     void sigSelBackToVolumesClicked();
     // sender: the go-home button pressed; the tree's asks before it leaves the tree.
     void gotoHome(QObject* sender);
-    // STAND-INS for the scan set-up, entered by the lists' Next buttons: with nothing
-    // selected they do nothing.
-    virtual void nextButtonInDrivesListTabClicked();
-    virtual void ptListNextClicked();
-    virtual void ptScanListNextClicked();
+    // Scan set-up and start: from the chosen drive-list row through the partition list, the
+    // lost-volume search, the tree scan's kind, the file types and the range to the scan
+    // thread, started on a worker that keeps the Volume alive (or on the disk's DMedia for
+    // the lost-volume search); the GUI thread never waits for either. A Next with nothing
+    // selected does nothing; a record the step cannot build a Volume from is refused with
+    // "Information" / "Can not process this volume as it has some corruption" / "OK".
+    void nextButtonInDrivesListTabClicked();
+    // By scanMode: the Volume of the record (0 to 3, 5) or the disk's partition list (4).
+    void prepareForScan();
+    // The partition list's lost-volume search box: Next needs a row only while it is unticked.
+    void chechBoxForScanForVolumesClicked();
+    // Ticked, starts the lost-volume search over the chosen disk; else takes the selected row.
+    void ptListNextClicked();
+    void ptScanListNextClicked();
+    void volumeFromPTIsSelected();
+    void volumeFromScanListIsSelected();
+    void treeScanModeStdScanClicked();
+    void treeScanModeAdvScanClicked();
+    // Entering "Signatures": the find fields' titles, the goal's catalogue with nothing marked
+    // and the raw-search box unticked (hidden in the fast form of recovering photos).
+    virtual void prepareForSignatureSearch();
+    // The catalogue emptied, then as Next: a scan without signature search.
+    virtual void skipButtonSigTabClicked();
+    // Collects the marked types, chooses rawSearchMode (RawSearchModeChoice) and goes on to
+    // the range screen or the start.
+    virtual void sigSelNextClicked();
+    // The range screen's texts: the area's size, and the label of the slider sent (no other
+    // sender changes a label).
+    void setTextFieldRawSizeDrvVol();
+    void rawSliderChanged(QObject* sender);
+    void rawSliderBackToSigSelClicked();
+    // Starts the scan of rawSearchMode over the sliders' range; an empty range is refused
+    // with "! Can not continue" and starts nothing.
+    void rawSliderNextClicked();
+    // Resumes the search the snapshot describes: the restored status text and the Volume's
+    // own range, the resume tail (autoRecBeginSize, "auto") appended for rawSearchMode 1 to 4.
+    void rawSliderNextClicked(const std::string& resume);
+    // After the snapshot has been loaded, with autoStartAfterRawCrash set: the goal's
+    // catalogue with the types of autoRecSigExtArray marked, then the resumed start.
+    void scanAutoRecovery();
 
     // Sets the flag and reloads the drive table (no rows while it is set).
     void setZeroTableViewDrivesList(bool zero);
@@ -296,9 +343,18 @@ public:
     void countMarkedDataAndFiles();
     bool previewWindowIsVisible() const override;
     bool outlineRowIsSelected(const NewDirViewHelper* item) const override;
+    bool outlineSelectionIsFile() const override;
     // A change of selection in either outline: the tree's (above) or the catalogue's, whose
     // remove button follows its selected row.
     void outlineViewSelectionDidChange(QTreeView* outlineView);
+
+    // Saving the marked files (see DataSaving): the Save button, the saving sheet's Stop
+    // button, and the saved-bytes text and bar.
+    void saveData();
+    void abortDataSaving();
+    void updateTreeProgress(uint64_t savedData);
+    DataSaving& dataSaving() const { return *saving_; }
+    void setScanInfoOrSavingNotProcessing(bool value) override { scanInfoOrSavingNotProcessing = value; }
 
     // The signature catalogue of the "Signatures" screen (see SigCatalogueScreen): its files
     // in the resources folder, by the goal of scanMode.
@@ -315,13 +371,6 @@ public:
     void addNewSigOKClicked();
     void addNewSigCancelled();
     void removeFileType();
-    // STAND-INS for the scan set-up of the "Signatures" screen: entering it (the catalogue's
-    // own set-up, then the screen), Skip (the catalogue emptied, then as Next) and Next (the
-    // marked types collected).
-    virtual void prepareForSignatureSearch();
-    virtual void skipButtonSigTabClicked();
-    virtual void sigSelNextClicked();
-
     // Recovery sessions (see RecoverySessionWork for the workers' share). save: the save
     // panel with the variant's name; on OK the session is written on a worker behind its
     // sheet, and whenDone runs (posted) once the save has ended, or at once when the panel was
@@ -394,13 +443,16 @@ public:
     int treeScanMode = -1;
     int isPTListOrPTScanListChosen = -1;
     int displayDrvOrVolOrBoth = -1;
-    // How the raw search is to run, set by the scan set-up (3: none after a file-system scan).
+    // The scan started (RawSearchModeChoice::Mode); -1 before the first.
     int rawSearchMode = -1;
     DictRef selectedDrvOrVolDict;
     int osVersion = 3;
     std::atomic<bool> scanInfoOrSavingNotProcessing{true};
     int numPreviewAttempts = 0;
     std::string mainScanStatus;
+    // A resumed search's marked extensions (strings; null once taken) and resume position.
+    ArrayRef autoRecSigExtArray;
+    uint64_t autoRecBeginSize = 0;
     double scanStartDate = 0; // seconds of the clock
     std::shared_ptr<Volume> selectedVolume;
     std::shared_ptr<DMedia> selectedDrive;
@@ -445,6 +497,20 @@ private:
     void backToMainScreen(int goal);
     void showFoundVolumesList();
     void showPartitionList();
+    // The scan set-up's steps.
+    bool buildSelectedVolume(const DictRef& record);
+    void refuseCorruptVolume();
+    void listPartitions(const DictRef& disk);
+    // The Volume of the list's selected row, the list noted in isPTListOrPTScanListChosen;
+    // the disk is let go once the Volume is made. False with no row or no Volume.
+    bool volumeFromList(QTableView* list, int chosenFrom);
+    void startVolumeSearch();
+    uint64_t rawSearchAreaBytes() const;
+    // The thread and options of rawSearchMode, resumed when a position is given; none (and
+    // a log line) for a rawSearchMode that names no scan.
+    std::optional<ScanStartOptions::ScanStart> scanToStart(std::optional<uint64_t> resumePosition) const;
+    void showScanStart();
+    void startScan(ScanStartOptions::ScanStart scan);
     void centreMainWindow();
     void connectNavigation();
     void connectTreeScreen();
@@ -493,6 +559,7 @@ private:
     std::unique_ptr<AlertPresenter> ownAlerts_;
     std::unique_ptr<ProgressTick> tick_;
     std::unique_ptr<ElapsedTimeDisplay> elapsed_;
+    std::unique_ptr<DataSaving> saving_;
     std::unique_ptr<RequestFileWatcher> watcher_;
     QPointer<QMessageBox> aboutPanel_;
     // The receiver of the window's signals: they end with the controller.

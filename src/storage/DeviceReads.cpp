@@ -8,6 +8,7 @@
 #include "LogText.h"
 #include "SystemLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +39,8 @@ bool DeviceReads::isValidSectorSize(uint64_t bytesPerSector)
 DeviceReads::Status DeviceReads::readSectors(const Request& r, int& error)
 {
     error = 0;
+    if (r.bytesRead)
+        *r.bytesRead = 0;
     if (r.count == 0)
         return Status::Ok;
     if (!isValidSectorSize(r.bytesPerSector) || r.count > r.buffer.size() / r.bytesPerSector
@@ -54,6 +57,8 @@ DeviceReads::Status DeviceReads::readSectors(const Request& r, int& error)
         error = out.error ? out.error : EIO;
         return out.opened ? Status::ReadFailed : Status::OpenFailed;
     }
+    if (r.bytesRead)
+        *r.bytesRead = std::min<uint64_t>(out.bytesRead, into.size());
     if (out.bytesRead < into.size())
         std::memset(into.data() + out.bytesRead, 0, into.size() - out.bytesRead);
     return Status::Ok;

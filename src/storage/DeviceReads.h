@@ -26,6 +26,8 @@ public:
         // The name the alerts show and the device-gone test looks for, when it is not the
         // opened path (a DMedia opens its C copy of the path).
         const std::string* shownPath = nullptr;
+        // Receives the bytes the device gave, fewer than asked only at its end.
+        uint64_t* bytesRead = nullptr;
     };
 
     // A power of two from 512 to 65536: the only sector sizes any read accepts.

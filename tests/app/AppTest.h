@@ -10,10 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+// A scan thread the controller asked to start: recorded, not run.
+struct StartedScan {
+    std::shared_ptr<Volume> volume;
+    void (Volume::*body)(const ArrayRef&) = nullptr;
+    ArrayRef options;
+};
 
 // A controller and its window over a program folder laid out in a temporary folder
 // (<tmp>/file-recovery/bin, the request files in <tmp>), a fake clock and scripted alerts.
-// Folders count as trusted when this test user owns them (see trustingFoldersAbove).
+// Folders count as trusted when this test user owns them (see trustingFoldersAbove). Scan
+// threads are recorded in startedScans instead of started, unless a test's environment says
+// otherwise.
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -36,6 +46,7 @@ protected:
     int beeps = 0; // the controller's beeps
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<TestController> controller;
+    std::vector<StartedScan> startedScans;
 };
 
 // Runs the event loop until done() holds; false after the timeout.

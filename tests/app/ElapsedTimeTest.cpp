@@ -37,6 +37,8 @@ TEST_F(AppTest, ElapsedTimeIsShownEverySecondUntilTheStopFlag)
     EXPECT_TRUE(controller->stopElapsedTimeThread());
     clock->advance(1.0);
     ASSERT_TRUE(pumpUntil([&] { return clock->sleepers() == 0; })) << "both displays end";
+    // Each display shows the second it woke for, once; the clock moves on only after both have read it.
+    ASSERT_TRUE(pumpUntil([&] { return scanField->text() == "0:01:02:07" && searchField->text() == "0:01:02:07"; }));
     int sleeps = clock->sleeps();
     clock->advance(5.0);
     pumpUntil([] { return false; }, 50);

@@ -12,6 +12,7 @@
 #include "ScreenIdentifiers.h"
 #include "Screenshots.h"
 #include "SignaturesScreen.h"
+#include "TableRows.h"
 
 #include <QAbstractItemModel>
 #include <QTest>
@@ -92,18 +93,7 @@ protected:
 
     QTableView* drivesTable() const { return window->drivesListScreen()->tableViewDrives; }
     QString heading() const { return window->drivesListScreen()->textFieldHeadingDriveListTab->text(); }
-    std::vector<std::string> rowTitles(QTableView* table) const
-    {
-        std::vector<std::string> out;
-        for (int row = 0; row < table->model()->rowCount(); ++row)
-            out.push_back(table->model()->index(row, 0).data().toString().toStdString());
-        return out;
-    }
-    void select(QTableView* table, int row)
-    {
-        table->selectionModel()->select(table->model()->index(row, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    void select(QTableView* table, int row) { selectRow(table, row); }
 
     FakeSystemTree tree;
     InMemoryDevice device;

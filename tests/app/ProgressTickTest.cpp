@@ -75,7 +75,7 @@ TEST_F(Tick, ManyReportsGiveOneRecordASecondAndNoneAfterInvalidate)
     }
     EXPECT_GT(worker.reports(), 4000u);
     EXPECT_LE(worker.prepared(), 5u) << "what came while a record was pending was skipped";
-    EXPECT_TRUE(volume->timerFireMethodCanRun()) << "the next record is ready";
+    EXPECT_TRUE(pumpUntil([&] { return volume->timerFireMethodCanRun(); })) << "the next record becomes ready";
 
     controller->invalidateTimer();
     EXPECT_FALSE(controller->timerValid());

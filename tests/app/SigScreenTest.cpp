@@ -1,4 +1,5 @@
 #include "AppTest.h"
+#include "BuiltCatalogues.h"
 #include "CheckBoxClick.h"
 #include "ColorGradientView.h"
 #include "FixtureFiles.h"
@@ -41,14 +42,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        fs::create_directories(paths.resourcesFolder);
-        for (Goal goal : SigCatalogueGoal::all) {
-            for (bool backup : {false, true}) {
-                const std::string name = SigCatalogueGoal::fileName(goal, backup);
-                fs::copy_file(std::string(VYN_CATALOGUE_DIR) + "/" + name, resource(name));
-                chmod(resource(name).c_str(), 0644);
-            }
-        }
+        copyBuiltCatalogues(paths.resourcesFolder);
         window->show();
         ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
         enter(0);
@@ -418,6 +412,7 @@ TEST_F(SigScreen, MarkAllAndUnmarkAll)
     expectCounts(total, total);
     EXPECT_EQ(screen().findFTStatusTextField->text(), QStringLiteral("All marked"));
     EXPECT_TRUE(editor().sigSelArray().empty()) << "Next collects them";
+    controller->selectedVolume = std::make_shared<Volume>(); // Next stops without one
     screen().nextButtonSigTab->click();
     EXPECT_EQ(static_cast<int>(editor().sigSelArray().size()), total);
 
