@@ -397,7 +397,6 @@ public:
     }
     void setFirst5Sectors(const std::vector<uint8_t>& data);
     void setSelectedVolumeScanInfoSaved(bool value);
-    void setScanInfoOrSavingNotProcessing(bool value) { scanInfoOrSavingNotProcessing = value; }
     // A session is being saved or opened.
     bool sessionWorkRunning() const { return sessionWorks_ > 0; }
 

@@ -79,9 +79,20 @@ NewDir* childAt(const NewDir* dir, uint32_t index, bool forViewingTree, NewDirP*
     return element ? element->dir : nullptr;
 }
 
+// The node and every node below it, counted through the lists.
 uint64_t entriesOf(const NewDir* dir)
 {
-    return 1 + (dir->fileType == kNewDirFolder ? uint64_t(dir->childrenCount) : 0);
+    uint64_t n = 0;
+    std::vector<const NewDir*> stack{dir};
+    while (!stack.empty()) {
+        const NewDir* d = stack.back();
+        stack.pop_back();
+        ++n;
+        for (NewDir* child : NewDirStore::children(d))
+            if (child)
+                stack.push_back(child);
+    }
+    return n;
 }
 
 // Whether a child at this depth can be stored.
