@@ -1429,7 +1429,7 @@ void Controller::savedScanInfo(const std::string& path, const RecoverySessionWri
         saving.textFieldSavedData->setText(QStringLiteral(" "));
     }
     saving.progressTree->setDoubleValue(0);
-    tree.saveScanButton->setEnabled(!result.saved);
+    tree.saveScanButton->setEnabled(true);
     tree.buttonTreeBackToPartitions->setEnabled(true);
     outlineViewSelectionDidChange();
     tree.saveButton->setEnabled(dirRootTemp && dirRootTemp->selected == 1);

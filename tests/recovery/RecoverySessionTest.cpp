@@ -7,9 +7,13 @@
 #include "ByteWriters.h"
 #include "DeviceBackend.h"
 #include "Extent.h"
+#include "FatToolImage.h"
 #include "HFSPlusDir.h"
+#include "HfsImageBuilder.h"
+#include "HfsScanSupport.h"
 #include "InMemoryDevice.h"
 #include "KeyedArchiver.h"
+#include "LoopDevice.h"
 #include "NewDirViewStore.h"
 #include "RecoverySessionFile.h"
 #include "RecoverySessionReader.h"
@@ -26,6 +30,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -703,3 +708,165 @@ TEST_F(DiskCheck, AMountedVolumeIsTheOneOnTheSessionsDisk)
 }
 
 } // namespace
+
+// ---- round trips over scanned builder volumes ----
+
+struct ScannedCase {
+    const char* name;
+    // Builds a volume, scans it and returns the scanned image; null with why set to skip.
+    std::function<std::unique_ptr<ScannedImage>(TempDir&, std::string& why)> scan;
+};
+
+std::unique_ptr<ScannedImage> scannedHfs(bool deletedFiles)
+{
+    HfsImageBuilder b;
+    if (deletedFiles)
+        b.enableJournal();
+    auto docs = b.addFolder(HfsImageBuilder::root, "Docs");
+    b.addFile(docs, "live.bin", testBytes(9000, 2));
+    b.addFile(HfsImageBuilder::root, "frag.bin", testBytes(20 * 4096 - 10, 9), {.dataFragments = 5});
+    b.addFile(HfsImageBuilder::root, "ünïcode name.txt", testBytes(300, 3));
+    if (deletedFiles) {
+        auto gone = b.addFile(HfsImageBuilder::root, "gone.txt", testBytes(12345, 4), {.deleted = true});
+        auto old = b.addFolder(HfsImageBuilder::root, "Old", {.deleted = true});
+        b.addFile(old, "a.bin", testBytes(4096, 5), {.deleted = true});
+        for (auto id : {gone, old})
+            b.addJournalFormerCatalogLeaf(id);
+    }
+    std::vector<uint8_t> image;
+    b.build(image);
+    auto scanned = std::make_unique<ScannedImage>(std::move(image), 512);
+    if (!(deletedFiles ? scanned->scanDeleted() : scanned->scan()))
+        return nullptr;
+    return scanned;
+}
+
+const ScannedCase kScannedCases[] = {
+    {"HfsNormal", [](TempDir&, std::string&) { return scannedHfs(false); }},
+    {"HfsDeletedFiles", [](TempDir&, std::string&) { return scannedHfs(true); }},
+    {"Fat",
+        [](TempDir& dir, std::string& why) -> std::unique_ptr<ScannedImage> {
+            if (why = FatToolImage::missingTools(); !why.empty())
+                return nullptr;
+            FatToolImage fat(dir.file("fat.img"), 16, 512, 4, 16 << 20);
+            fat.makeFolder("DIR1");
+            fat.copyFile("DIR1/KEEP.TXT", testBytes(5000, 1));
+            fat.copyFile("GONE.BIN", testBytes(7000, 2));
+            fat.copyFile("LIVE.BIN", testBytes(3000, 3));
+            fat.deleteFile("GONE.BIN");
+            auto scanned = std::make_unique<ScannedImage>(fat.path(), fat.sectorSize(), fat.content());
+            if (!scanned->scanFat())
+                return nullptr;
+            return scanned;
+        }},
+};
+
+class ScannedRoundTrip : public Registered, public ::testing::WithParamInterface<ScannedCase> {};
+
+// What a scan found comes back whole from its session: every entry in order with its fields,
+// and every file gives the same bytes from the disk.
+TEST_P(ScannedRoundTrip, GivesTheSameTreeAndTheSameSavedBytes)
+{
+    TempDir dir;
+    std::string why;
+    std::unique_ptr<ScannedImage> scanned = GetParam().scan(dir, why);
+    if (!why.empty())
+        GTEST_SKIP() << "needs " << why;
+    ASSERT_TRUE(scanned);
+    Volume& volume = scanned->volume();
+    NewDir* root = volume.dirRoot;
+    ASSERT_NE(root, nullptr);
+    markAll(root);
+    NewDirStore::fillChildrenDirectArrays(root);
+    auto kept = std::shared_ptr<Volume>(&volume, [](Volume*) {});
+    auto saved = save(kept, {}, root);
+    ASSERT_TRUE(saved->result.saved) << saved->result.error;
+    RecoverySessionReader::Result read = openSession(saved->path);
+    ASSERT_TRUE(read.session) << read.error;
+    EXPECT_EQ(read.session->volume->path, volume.path);
+    EXPECT_EQ(read.session->volume->sizeInSect, volume.sizeInSect);
+    Tree rebuilt = SessionTreeRebuild::setSelectedVolumeDirRoot(std::move(read.session->root), true);
+
+    // The rebuild marks folders above deleted files deleted, as a scan does not always.
+    SessionTreeRebuild::rearrangeDeletedTree(root, true);
+    const std::vector<std::string> before = describe(root, false);
+    ASSERT_GT(before.size(), 3u);
+    EXPECT_EQ(describe(rebuilt.get(), false), before);
+    std::vector<const NewDir*> was{root}, now{rebuilt.get()};
+    while (!was.empty()) {
+        const NewDir* a = was.back();
+        const NewDir* b = now.back();
+        was.pop_back();
+        now.pop_back();
+        if (a->fileType == kNewDirFile)
+            EXPECT_EQ(scanned->bytesOf(b), scanned->bytesOf(a)) << Utf16::toUtf8(NewDirStore::fileNameView(a));
+        for (const NewDir* c : NewDirStore::children(a))
+            was.push_back(c);
+        for (const NewDir* c : NewDirStore::children(b))
+            now.push_back(c);
+        ASSERT_EQ(was.size(), now.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ScannedRoundTrip, ::testing::ValuesIn(kScannedCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two builder disks attached as loop devices, the session saved, and the disks attached again
+// in the other order: the session finds its disk by its first sectors and reads from it.
+TEST_F(Registered, FindsItsDiskAttachedAgainInTheOtherOrder)
+{
+    if (std::string why = LoopDevice::whyUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    std::vector<std::string> images;
+    std::vector<Bytes> bytes;
+    for (int i = 0; i < 2; ++i) {
+        HfsImageBuilder b;
+        b.addFile(HfsImageBuilder::root, "disk" + std::to_string(i), testBytes(1000 + 4096 * i, uint8_t(i)));
+        bytes.emplace_back();
+        b.build(bytes.back());
+        images.push_back(dir.file("disk" + std::to_string(i) + ".img"));
+        writeBytes(images.back(), bytes.back());
+    }
+    auto sectorsOf = [&](int i) { return Bytes(bytes[i].begin(), bytes[i].begin() + 5 * 512); };
+    ASSERT_NE(sectorsOf(0), sectorsOf(1));
+    const uint64_t sectors = bytes[0].size() / 512;
+
+    std::string saved;
+    auto session = std::make_unique<Saved>();
+    {
+        LoopDevice first(images[0]);
+        LoopDevice second(images[1]);
+        if (first.device().empty() || second.device().empty())
+            GTEST_SKIP() << "losetup failed: " << first.error() << second.error();
+        saved = first.device();
+        File::ScanState state = foundVolumeState();
+        state.first5Sectors = sectorsOf(0);
+        state.partitionListDictArray->objectAtIndex(0).dict()->setObject(saved, "Path");
+        session->result = RecoverySessionWriter::saveScanInfo(session->path,
+            partitionVolume(saved, sectors, 0, "Apple_HFS"), state, makeRoot().get(), std::nullopt);
+        ASSERT_TRUE(session->result.saved) << session->result.error;
+    }
+    LoopDevice second(images[1]);
+    LoopDevice first(images[0]);
+    ASSERT_FALSE(first.device().empty() || second.device().empty()) << first.error() << second.error();
+    ArrayRef drives = Array::make();
+    for (const LoopDevice* loop : {&second, &first})
+        drives->addObject(Dict::make({{"WhetherDiskDict", Value::boolean(true)}, {"Path", loop->device()},
+            {"Size", Value::unsignedInteger(bytes[0].size())}, {"Preferred Block Size", Value::integer(512)}}));
+
+    RecoverySessionReader::Result read = openSession(session->path);
+    ASSERT_TRUE(read.session) << read.error;
+    Volume& volume = *read.session->volume;
+    File::ScanState& state = read.session->state;
+    SessionDiskCheck::Result r = SessionDiskCheck::check(volume, state, drives, Array::make());
+    EXPECT_FALSE(r.driveNotConnected);
+    EXPECT_EQ(r.foundDriveDictArrayIndex, 1);
+    EXPECT_EQ(r.foundDrivePathIsDifferent, first.device() != saved);
+    SessionDiskCheck::apply(r, volume, state);
+    EXPECT_EQ(volume.path, first.device());
+    EXPECT_EQ(state.partitionListDictArray->objectAtIndex(0).dict()->stringForKey("Path"), first.device());
+    Bytes header(512);
+    ASSERT_TRUE(volume.readSector(2, 1, header));
+    EXPECT_EQ(header, Bytes(bytes[0].begin() + 1024, bytes[0].begin() + 1536)) << "read from its own disk";
+}

@@ -3,6 +3,7 @@
 #include "Dict.h"
 #include "NewDirStore.h"
 #include "RecoverySessionFile.h"
+#include "SaveTestSupport.h"
 #include "Utf16.h"
 #include "Volume.h"
 
@@ -123,12 +124,6 @@ inline std::vector<std::string> describe(const NewDir* root, bool folderDates = 
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
     return out;
-}
-
-inline std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
