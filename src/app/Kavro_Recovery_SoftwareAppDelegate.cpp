@@ -1384,8 +1384,7 @@ void Controller::saveScanInfo(const std::string& path, std::function<void()> whe
     } else {
         job->reader = enterTreeReader();
     }
-    if (auto user = InvokingUser::current())
-        job->owner = RecoverySessionWriter::Owner{user->uid, user->gid};
+    job->owner = DataSaving::savingOwner();
     job->progress = progressIn(sheet->progressSavingRecoverySession, job->dataRoot->childrenCount);
     ++sessionWorks_;
     auto result = std::make_shared<RecoverySessionWriter::Result>();

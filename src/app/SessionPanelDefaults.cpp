@@ -1,34 +1,20 @@
 #include "SessionPanelDefaults.h"
 
+#include "DataSaving.h"
 #include "Format.h"
-#include "InvokingUser.h"
 #include "ProductVariant.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-std::string SessionPanelDefaults::startFolder(const std::optional<InvokingUser>& user)
+std::string SessionPanelDefaults::startFolder()
 {
-    std::string home;
-    if (user)
-        home = user->home;
-    else if (const char* own = std::getenv("HOME"); own && *own)
-        home = own;
-    else if (const passwd* entry = getpwuid(geteuid()))
-        home = entry->pw_dir ? entry->pw_dir : "";
+    std::string home = DataSaving::startFolder();
     if (home.empty())
         return "/";
     std::string desktop = home + (home.back() == '/' ? "" : "/") + "Desktop";
     struct stat st {};
     return stat(desktop.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? desktop : home;
-}
-
-std::string SessionPanelDefaults::startFolder()
-{
-    return startFolder(InvokingUser::current());
 }
 
 std::string SessionPanelDefaults::defaultName(int usingWhichPart, const std::tm& t)

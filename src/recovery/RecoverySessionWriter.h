@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileOwner.h"
 #include "RecoverySessionFile.h"
 
 #include <cstdint>
@@ -19,10 +20,7 @@ struct NewDir;
 // the tree must not change meanwhile.
 class RecoverySessionWriter {
 public:
-    struct Owner {
-        uid_t uid;
-        gid_t gid;
-    };
+    using Owner = FileOwner;
     struct Hooks {
         // Polled now and then; true gives up the save.
         std::function<bool()> stopRequested;
