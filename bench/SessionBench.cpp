@@ -6,13 +6,14 @@
 //
 //     SessionBench [--rounds=3] [--folders=1000]   (in VYN_BENCH_DIR or the temporary folder)
 //
-// Build in a Release tree with -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
-#include "Dict.h"
+// Build in a Release tree with -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON and the tests (it uses their
+// session helpers).
 #include "Extent.h"
 #include "NewDirStore.h"
 #include "RecoverySessionFile.h"
 #include "RecoverySessionReader.h"
 #include "RecoverySessionWriter.h"
+#include "SessionTestSupport.h"
 #include "SessionTreeRebuild.h"
 #include "Volume.h"
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using sessiontest::node;
 
 namespace {
 
@@ -42,18 +44,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-NewDir* node(NewDir* parent, uint16_t type, const std::u16string& name)
-{
-    auto* dir = new NewDir{};
-    dir->fileType = type;
-    NewDirStore::setFileName(std::u16string_view(name), dir);
-    if (parent) {
-        dir->pndirPointer = parent;
-        NewDirStore::addChild(dir, parent);
-    }
-    return dir;
 }
 
 NewDirStore::OwnedTree bigTree(int folders, int filesEach)
@@ -135,11 +125,7 @@ int main(int argc, char** argv)
     const std::string session = (dir / "bench.kvd").string();
     const std::string plain = (dir / "plain.bin").string();
 
-    auto volume = std::make_shared<Volume>();
-    volume->initWithDictionary(Dict::make({{"Path", "/dev/sdz"}, {"Preferred Block Size", Value::integer(512)},
-        {"Volume Name", "Bench"}, {"Volume Size In Sectors", Value::unsignedInteger(uint64_t(1) << 32)},
-        {"Volume Start", Value::unsignedInteger(0)}, {"Volume Scan Type", Value::integer(0)},
-        {"Content", "Apple_HFS"}}));
+    auto volume = sessiontest::partitionVolume("/dev/sdz", uint64_t(1) << 32);
     NewDirStore::OwnedTree tree = bigTree(folders, 1000);
 
     std::vector<double> save, write, open, reading, read;
