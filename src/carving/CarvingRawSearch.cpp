@@ -24,7 +24,8 @@ void CarvingRawSearch::populateBTreeSigArray(Volume& volume)
     SignatureGroups::add(SignatureGroups::sigsOf(volume.sigArray, true), *volume.btreeSigArray);
 }
 
-void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position)
+void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const BlockArea& validatorArea,
+    const char* status, uint64_t position)
 {
     SnapshotPair snapshot(snapshot_.dataFile, snapshot_.positionFile);
     RawSearchFrame frame(volume, area, status, snapshot);
@@ -34,8 +35,13 @@ void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const c
     frame.setUp();
     PhotoMethodCheck photo(volume, area, snapshot, maker_, x3fKind_);
     photo.prepare();
+    CatalogueValidation validation(volume, validatorArea);
+    CatalogueHits hits(volume, validation, snapshot, pictureProbe_);
+    CatalogueMethodCheck others(volume, hits);
+    photo.setOthers(&others);
     frame.run(position, photo);
     photo.finish();
+    reportNotBuiltYet(validation);
     reportLeftOut(snapshot);
 }
 
@@ -54,7 +60,7 @@ void CarvingRawSearch::reportLeftOut(const SnapshotPair& snapshot)
 void CarvingRawSearch::signatureSearchDiskPhotoMethodStartAt(Volume& volume, uint64_t position)
 {
     photoMethodLoop(volume, {volume.HPlusVolStart, uint32_t(std::max(volume.blockSize, 0)), volume.totalBlocks},
-        "default", position);
+        BlockArea::ofMedium(volume), "default", position);
 }
 
 void CarvingRawSearch::notYet(const char* loop)

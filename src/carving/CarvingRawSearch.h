@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+struct BlockArea;
 class CatalogueValidation;
 class SnapshotPair;
 
@@ -39,8 +40,10 @@ public:
     void setPictureProbe(CatalogueHits::PictureProbe probe) { pictureProbe_ = std::move(probe); }
 
 private:
-    // The photo method over area with the frame's status text.
-    void photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position);
+    // The photo method over area with the frame's status text; the catalogue method's
+    // validators of the other types read within validatorArea.
+    void photoMethodLoop(Volume& volume, CarvingArea area, const BlockArea& validatorArea, const char* status,
+        uint64_t position);
     static void notYet(const char* loop);
     // Told once the loop has ended.
     static void reportLeftOut(const SnapshotPair& snapshot);

@@ -25,7 +25,7 @@ public:
     // The sector whose bytes begin at at of bytes, at volume-relative sector h: the sectors
     // to jump from h over a file found there, 0 to go on with the next.
     uint64_t testSector(std::span<const uint8_t> bytes, size_t at, uint64_t h);
-    // A whole-disk unit: a sector; a jump makes its target a window's first unit.
+    // A unit of one sector; a jump makes its target a window's first unit.
     RawSearchFrame::Step test(const RawSearchFrame::Unit& unit) override;
 
 private:

@@ -13,6 +13,7 @@
 #include "HfsScanSupport.h"
 #include "LogCapture.h"
 #include "NewDirStore.h"
+#include "PlantedDisk.h"
 #include "ScanThreadRig.h"
 #include "Sig.h"
 #include "SigCatalogueArchive.h"
@@ -28,7 +29,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint64_t kSector = 512;
+constexpr uint64_t kSector = PlantedDisk::kSector;
 constexpr uint64_t kMiB = 1048576;
 
 Bytes readFile(const std::string& path)
@@ -58,56 +59,8 @@ struct BuiltIn {
     ArrayRef marked;
 };
 
-// Filler whose sectors begin no catalogue header: bytes from 1 to 31.
-Bytes filler(uint64_t sectors)
-{
-    Bytes disk(sectors * kSector);
-    uint32_t state = 777;
-    for (auto& b : disk) {
-        state = state * 1103515245u + 12345u;
-        b = uint8_t(1 + (state >> 16) % 31);
-    }
-    return disk;
-}
-
-Bytes convert(const TempDir& dir, const std::string& format)
-{
-    std::string path = dir.file("picture");
-    auto r = ExternalTool::run(
-        {"convert", "-seed", "3", "-size", "120x90", "xc:gray", "+noise", "Random", "-strip", format + ":" + path});
-    return r.ok() ? readFile(path) : Bytes{};
-}
-
-struct Planted {
-    std::string folder;
-    uint64_t sector;
-    Bytes bytes;
-};
-
-struct Disk {
-    explicit Disk(uint64_t sectors) : bytes(filler(sectors)) {}
-    void put(uint64_t sector, const Bytes& b) { std::copy(b.begin(), b.end(), bytes.begin() + long(sector * kSector)); }
-    // The file at sector, to be found there whole; the next sector after it.
-    uint64_t plant(const std::string& folder, uint64_t sector, const Bytes& file)
-    {
-        if (file.empty())
-            return sector;
-        put(sector, file);
-        planted.push_back({folder, sector, file});
-        return sector + (file.size() + kSector - 1) / kSector;
-    }
-    Bytes bytes;
-    std::vector<Planted> planted;
-};
-
-const NewDir* foundAt(const NewDir* folder, uint64_t sector)
-{
-    if (folder)
-        for (const NewDir* file : NewDirStore::children(folder))
-            if (file->dataExtList && file->dataExtList->startBlock == sector)
-                return file;
-    return nullptr;
-}
+using Planted = PlantedDisk::Planted;
+using Disk = PlantedDisk;
 
 void expectFoundExactly(const CarvingRig& rig, const Planted& p)
 {
@@ -160,7 +113,7 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     at = 1024;
     for (auto [folder, format] : {std::pair("jpg files", "JPEG"), std::pair("png files", "PNG24"),
              std::pair("gif files", "GIF"), std::pair("bmp files", "BMP3")})
-        at = disk.plant(folder, at, convert(tools, format)) + 3;
+        at = disk.plant(folder, at, noisePicture(tools, "120x90", format)) + 3;
     ASSERT_LT(at, 1900u);
     // A type the user added, found by its header alone and given its maximum size.
     disk.put(1900, kUserHeader);
@@ -239,12 +192,25 @@ TEST(CatalogueDiskSearch, AResumedSearchBeginsPastTheRecordedSector)
     EXPECT_EQ(rig.recordedPosition(), 20010u);
 }
 
-ArrayRef options(std::initializer_list<Value> values)
+TEST(CatalogueDiskSearch, ThePhotoMethodHandsWhatItDoesNotTakeToTheCatalogue)
 {
-    auto a = Array::make();
-    for (const Value& v : values)
-        a->addObject(v);
-    return a;
+    Disk disk(4096);
+    disk.put(100, StillImageFiles::jpeg(20000));
+    Bytes icns = StillImageFiles::icns(3000);
+    icns.resize(3000, 9);
+    disk.plant("icns files", 300, icns);
+    disk.put(600, kUserHeader);
+    CarvingRig rig(disk.bytes);
+    Volume& v = rig.volume();
+    v.sigArray = selected({photoType("jpg"), catalogueType("icns", 0, 4, 0x69636E73, 20), userType(1)});
+    CarvingRawSearch({rig.dataFile(), rig.positionFile()}).signatureSearchDiskPhotoMethodStartAt(v, 0);
+    EXPECT_EQ(rig.childNames(), (std::vector<std::string>{"JPG Files", "icns files", "abc files"}));
+    EXPECT_NE(foundAt(rig.child("JPG Files"), 100), nullptr);
+    expectFoundExactly(rig, disk.planted.at(0));
+    const NewDir* user = foundAt(rig.child("abc files"), 600);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->fileSize, kMiB);
+    EXPECT_EQ(v.fileCount, 3u);
 }
 
 TEST(CatalogueDiskSearch, RunsThroughTheScanThreadToTreeComplete)
@@ -259,7 +225,7 @@ TEST(CatalogueDiskSearch, RunsThroughTheScanThreadToTreeComplete)
     Volume& v = rig.volume();
     v.setRawSearchStart(0, 100);
     BuiltIn types;
-    rig.run([&] { v.scanForDeletedFilesDisk(options({Value(types.marked), Value::integer(0)})); });
+    rig.run([&] { v.scanForDeletedFilesDisk(optionsOf({Value(types.marked), Value::integer(0)})); });
     RawSearch::install(nullptr);
 
     EXPECT_EQ(rig.treeCompleteRecords(), 1);
@@ -276,7 +242,7 @@ TEST(CatalogueDiskSearch, RunsThroughTheScanThreadToTreeComplete)
 
 // The per-sector test over a small disk with the given types marked.
 struct SectorRig {
-    explicit SectorRig(std::initializer_list<std::shared_ptr<SigNode>> nodes) : disk(filler(256))
+    explicit SectorRig(std::initializer_list<std::shared_ptr<SigNode>> nodes) : disk(PlantedDisk(256).bytes)
     {
         Volume& v = disk.volume();
         v.sigArray = selected(nodes);
