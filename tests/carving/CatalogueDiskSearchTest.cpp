@@ -219,14 +219,9 @@ TEST(CatalogueDiskSearch, RunsThroughTheScanThreadToTreeComplete)
     disk.plant("gif files", 100, StillImageFiles::gif(30000));
     disk.plant("png files", 900, StillImageFiles::png(4000));
     ScanThreadRig rig(ScanThreadRig::wholeDisk(disk.bytes.size()), disk.bytes);
-    TempDir dir;
-    std::string data = dir.write("data", {}), position = dir.write("position", {});
-    RawSearch::install(std::make_shared<CarvingRawSearch>(CarvingRawSearch::SnapshotFiles{data, position}));
     Volume& v = rig.volume();
-    v.setRawSearchStart(0, 100);
     BuiltIn types;
-    rig.run([&] { v.scanForDeletedFilesDisk(optionsOf({Value(types.marked), Value::integer(0)})); });
-    RawSearch::install(nullptr);
+    searchThroughScanThread(rig, types.marked, 0);
 
     EXPECT_EQ(rig.treeCompleteRecords(), 1);
     EXPECT_TRUE(rig.endsWithTreeComplete());

@@ -1,7 +1,9 @@
 #include "PlantedDisk.h"
 
+#include "CarvingRawSearch.h"
 #include "ExternalTool.h"
 #include "NewDirStore.h"
+#include "ScanThreadRig.h"
 #include "TempDir.h"
 
 #include <algorithm>
@@ -52,10 +54,14 @@ const NewDir* foundAt(const NewDir* folder, uint64_t sector)
     return nullptr;
 }
 
-ArrayRef optionsOf(std::initializer_list<Value> values)
+void searchThroughScanThread(ScanThreadRig& rig, ArrayRef sigArray, int method)
 {
-    auto a = Array::make();
-    for (const Value& v : values)
-        a->addObject(v);
-    return a;
+    TempDir dir;
+    std::string data = dir.write("data", {}), position = dir.write("position", {});
+    RawSearch::install(std::make_shared<CarvingRawSearch>(CarvingRawSearch::SnapshotFiles{data, position}));
+    Volume& v = rig.volume();
+    v.setRawSearchStart(0, 100);
+    auto options = Array::make({Value(std::move(sigArray)), Value::integer(method)});
+    rig.run([&] { v.scanForDeletedFilesDisk(options); });
+    RawSearch::install(nullptr);
 }

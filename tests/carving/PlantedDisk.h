@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class ScanThreadRig;
 class TempDir;
 struct NewDir;
 
@@ -36,4 +37,6 @@ public:
 std::vector<uint8_t> noisePicture(const TempDir& dir, const std::string& size, const std::string& format);
 // The file of folder whose extent begins at sector, or null.
 const NewDir* foundAt(const NewDir* folder, uint64_t sector);
-ArrayRef optionsOf(std::initializer_list<Value> values);
+// The whole-disk search of the scan thread over rig's disk with the program's raw search
+// installed: the types of sigArray, by the photo method (1) or the catalogue (0).
+void searchThroughScanThread(ScanThreadRig& rig, ArrayRef sigArray, int method);

@@ -106,13 +106,8 @@ TEST(WholeDiskSearch, RunsThroughTheScanThreadToTreeComplete)
     disk.plant("PNG Files", 900, StillImageFiles::png(4000));
     disk.plant("JPG Files", 1500, StillImageFiles::jpeg(5000));
     ScanThreadRig rig(ScanThreadRig::wholeDisk(disk.bytes.size()), disk.bytes);
-    TempDir dir;
-    std::string data = dir.write("data", {}), position = dir.write("position", {});
-    RawSearch::install(std::make_shared<CarvingRawSearch>(CarvingRawSearch::SnapshotFiles{data, position}));
     Volume& v = rig.volume();
-    v.setRawSearchStart(0, 100);
-    rig.run([&] { v.scanForDeletedFilesDisk(optionsOf({Value(stillImages()), Value::integer(1)})); });
-    RawSearch::install(nullptr);
+    searchThroughScanThread(rig, stillImages(), 1);
 
     EXPECT_EQ(rig.treeCompleteRecords(), 1);
     EXPECT_TRUE(rig.endsWithTreeComplete());
