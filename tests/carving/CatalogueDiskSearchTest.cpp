@@ -177,6 +177,27 @@ TEST(CatalogueDiskSearch, FilesPastTheSearchedRangeAreSizedOverTheWholeDisk)
     EXPECT_EQ(rig.volume().fileCount, 2u);
 }
 
+TEST(CatalogueDiskSearch, SectorsOf4096BytesSizeAndJumpInTheirOwnUnit)
+{
+    CarvingRig rig(Bytes(4096 * 600), 4096);
+    auto& bytes = rig.device().bytes(CarvingRig::kDisk);
+    Bytes png = StillImageFiles::png(20000);
+    std::copy(kUserHeader.begin(), kUserHeader.end(), png.begin() + 4096); // jumped over
+    std::copy(png.begin(), png.end(), bytes.begin() + 4096 * 7);
+    std::copy(kUserHeader.begin(), kUserHeader.end(), bytes.begin() + 4096 * 100);
+    BuiltIn types;
+    types.add(userType(1));
+    search(rig, types.marked);
+    const NewDir* found = foundAt(rig.child("png files"), 7);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->fileSize, png.size());
+    EXPECT_EQ(rig.bytesOf(found), png);
+    const NewDir* user = foundAt(rig.child("abc files"), 100);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->dataExtList->blockCount, kMiB / 4096);
+    EXPECT_EQ(rig.volume().fileCount, 2u);
+}
+
 TEST(CatalogueDiskSearch, AResumedSearchBeginsPastTheRecordedSector)
 {
     Disk disk(24000);
