@@ -51,6 +51,7 @@
 #include "SignaturesScreen.h"
 #include "SizeText.h"
 #include "SnapshotPairFiles.h"
+#include "SnapshotPlace.h"
 #include "StartThread.h"
 #include "Strings.h"
 #include "SystemLog.h"
@@ -84,6 +85,8 @@ Controller::Environment Controller::Environment::forThisProcess(int usingWhichPa
     Environment environment;
     environment.usingWhichPart = usingWhichPart;
     environment.paths = AppPaths::current();
+    environment.paths.snapshotFolder =
+        SnapshotPlace::folder(environment.paths.executableFolder, SnapshotPlace::Rules::forThisProcess());
     environment.clock = TickClock::system();
     environment.requestRules = RequestFiles::Rules::forThisProcess(ProductVariant::sessionExtension(usingWhichPart));
     return environment;

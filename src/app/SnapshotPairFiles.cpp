@@ -31,10 +31,10 @@ bool makeIn(const TrustedFolder& folder, const std::string& path)
 
 bool SnapshotPairFiles::makeEmpty(const AppPaths& paths, const RequestFiles::Rules& rules)
 {
-    TrustedFolder folder = rules.trustedFolder(paths.executableFolder);
+    TrustedFolder folder = rules.trustedFolder(paths.snapshotFolder);
     if (!folder.trusted()) {
         SystemLog::log(format("The snapshot folder %@ is not trusted; the search runs without a snapshot",
-            paths.executableFolder));
+            paths.snapshotFolder));
         return false;
     }
     bool data = makeIn(folder, paths.snapshotDataFile());
@@ -43,7 +43,7 @@ bool SnapshotPairFiles::makeEmpty(const AppPaths& paths, const RequestFiles::Rul
 
 void SnapshotPairFiles::remove(const AppPaths& paths, const RequestFiles::Rules& rules)
 {
-    TrustedFolder folder = rules.trustedFolder(paths.executableFolder);
+    TrustedFolder folder = rules.trustedFolder(paths.snapshotFolder);
     folder.remove(Strings::lastPathComponent(paths.snapshotDataFile()).c_str());
     folder.remove(Strings::lastPathComponent(paths.snapshotInfoFile()).c_str());
 }

@@ -1,5 +1,4 @@
 #include "AppGlobals.h"
-#include "AppPaths.h"
 #include "ArchivableClasses.h"
 #include "Artwork.h"
 #include "CarvingRawSearch.h"
@@ -28,16 +27,15 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(Artwork::applicationIcon());
 
     // The carving loops the scan threads call, appending to the snapshot pair beside the program.
-    const AppPaths paths = AppPaths::current();
+    auto environment = Kavro_Recovery_SoftwareAppDelegate::Environment::forThisProcess(VYN_USING_WHICH_PART);
+    const AppPaths& paths = environment.paths;
     RawSearch::install(std::make_shared<CarvingRawSearch>(
         CarvingRawSearch::SnapshotFiles{paths.snapshotDataFile(), paths.snapshotInfoFile()}));
 
     // Detached workers reach the dispatcher and the controller until the process ends, so
     // neither is ever destroyed.
     new QtMainThreadDispatcher;
-    auto* controller =
-        new Kavro_Recovery_SoftwareAppDelegate(Kavro_Recovery_SoftwareAppDelegate::Environment::forThisProcess(
-            VYN_USING_WHICH_PART));
+    auto* controller = new Kavro_Recovery_SoftwareAppDelegate(std::move(environment));
     auto* window = new MainWindow;
     // Sets the window up and shows it.
     controller->setWindow(window);

@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 
+#include "SnapshotPlace.h"
 #include "Strings.h"
 
 #include <climits>
@@ -15,6 +16,7 @@ AppPaths AppPaths::fromExecutable(const std::string& executablePath)
     paths.executableFolder = bin;
     paths.resourcesFolder = Strings::stringByAppendingPathComponent(program, "resources");
     paths.applicationFolder = Strings::stringByDeletingLastPathComponent(program);
+    paths.snapshotFolder = bin;
     return paths;
 }
 
@@ -29,10 +31,12 @@ AppPaths AppPaths::current()
 
 std::string AppPaths::snapshotDataFile() const
 {
-    return Strings::stringByAppendingPathComponent(executableFolder, "KavroMediaAutoRecovery.dat");
+    return snapshotFolder.empty() ? std::string()
+                                  : Strings::stringByAppendingPathComponent(snapshotFolder, SnapshotPlace::dataFileName);
 }
 
 std::string AppPaths::snapshotInfoFile() const
 {
-    return Strings::stringByAppendingPathComponent(executableFolder, "KavroMediaAutoRecoveryInfo.dat");
+    return snapshotFolder.empty() ? std::string()
+                                  : Strings::stringByAppendingPathComponent(snapshotFolder, SnapshotPlace::infoFileName);
 }

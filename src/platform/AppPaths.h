@@ -15,7 +15,9 @@ public:
     std::string resourcesFolder;   // <root>/file-recovery/resources
     std::string applicationFolder; // <root>, the folder that holds both programs
 
-    // The auto-recovery snapshot pair, in the executable folder.
+    // The folder of the auto-recovery snapshot pair (SnapshotPlace), the executable folder
+    // until one is chosen; empty when there is none to be had.
+    std::string snapshotFolder;
     std::string snapshotDataFile() const;
     std::string snapshotInfoFile() const;
 
