@@ -40,3 +40,39 @@ std::string AppPaths::snapshotInfoFile() const
     return snapshotFolder.empty() ? std::string()
                                   : Strings::stringByAppendingPathComponent(snapshotFolder, SnapshotPlace::infoFileName);
 }
+
+std::string AppPaths::mainProgramName(int part)
+{
+    switch (part) {
+    case 1: return "file-recovery-files";
+    case 2: return "file-recovery-photos";
+    case 3: return "file-recovery-partitions";
+    default: return "file-recovery";
+    }
+}
+
+std::string AppPaths::mainExecutableFolder() const
+{
+    return applicationFolder.empty() ? std::string() : applicationFolder + "/file-recovery/bin";
+}
+
+std::string AppPaths::mainExecutable(int part) const
+{
+    return applicationFolder.empty() ? std::string() : mainExecutableFolder() + "/" + mainProgramName(part);
+}
+
+std::string AppPaths::launcherExecutable(int part) const
+{
+    return applicationFolder.empty() ? std::string()
+                                     : applicationFolder + "/file-recovery-helper/bin/" + mainProgramName(part) + "-helper";
+}
+
+std::string AppPaths::mainLockName(int part)
+{
+    return mainProgramName(part) + ".lock";
+}
+
+std::string AppPaths::launcherLockName(int part)
+{
+    return mainProgramName(part) + "-helper.lock";
+}
