@@ -32,6 +32,7 @@ packages=(
     xdg-utils
     imagemagick
     libjpeg-turbo-progs
+    icnsutils
     libtiff-tools
     libimage-exiftool-perl
     clang

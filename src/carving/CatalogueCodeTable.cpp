@@ -1,0 +1,134 @@
+#include "CatalogueCodeTable.h"
+
+#include "CatalogueValidation.h"
+#include "ImageValidators.h"
+#include "Sig.h"
+
+#include <array>
+
+namespace {
+
+using Entry = CatalogueCodeTable::Entry;
+using Status = CatalogueCodeTable::Status;
+using Skip = CatalogueCodeTable::SkipRule;
+
+constexpr Entry built(uint32_t code, std::string_view name, Skip skip, CatalogueCodeTable::Validator check)
+{
+    return {code, name, Status::Built, skip, check};
+}
+
+constexpr Entry notYet(uint32_t code, std::string_view name, Skip skip)
+{
+    return {code, name, Status::NotBuiltYet, skip, nullptr};
+}
+
+constexpr Entry noCheck(uint32_t code)
+{
+    return {code, {}, Status::NoCheck, Skip::Kept, nullptr};
+}
+
+// Docs: docs/formats/catalogue-validators.md.
+constexpr std::array<Entry, 48> kEntries{{
+    noCheck(0),
+    noCheck(1),
+    built(2, "checkBMPFileAtBlock", Skip::No, &ImageValidators::checkBMPFileAtBlock),
+    built(3, "checkJPGFileAtBlock", Skip::WhenEndFound, &ImageValidators::checkJPGFileAtBlock),
+    built(4, "checkGIFFileAtBlock", Skip::Yes, &ImageValidators::checkGIFFileAtBlock),
+    notYet(5, "checkTIFF_FileAtBlock", Skip::Yes),
+    built(6, "checkPNGFileAtBlock", Skip::Yes, &ImageValidators::checkPNGFileAtBlock),
+    noCheck(7),
+    notYet(8, "checkCR2FileAtBlock", Skip::Yes),
+    notYet(9, "checkNEF_FileAtBlock", Skip::Yes),
+    notYet(10, "checkSONY_RAWFileAtBlock", Skip::Yes),
+    notYet(11, "checkMRWFileAtBlock", Skip::No),
+    notYet(12, "checkORF_FileAtBlock", Skip::Yes),
+    // A WAVE file jumps only when it holds MPEG audio, sized to its last frame.
+    notYet(13, "checkWAVFileAtBlock", Skip::WhenEndFound),
+    notYet(14, "checkMIDIFileAtBlock", Skip::Yes),
+    notYet(15, "checkMOVFileAtBlock", Skip::No),
+    notYet(16, "checkMP3FileAtBlock", Skip::Yes),
+    notYet(17, "checkMP4FileAtBlock", Skip::Yes),
+    notYet(18, "checkAVIFileAtBlock", Skip::No),
+    notYet(19, "checkMPGFileAtBlock", Skip::Yes),
+    built(20, "checkICNS_FileAtBlock", Skip::No, &ImageValidators::checkICNS_FileAtBlock),
+    notYet(21, "checkZIP_FileAtBlock", Skip::WhenEndFound),
+    noCheck(22),
+    notYet(23, "checkRAR_FileAtBlock", Skip::Yes),
+    notYet(24, "checkPDF_FileAtBlock", Skip::WhenEndFound),
+    // The RTF validator uses skipSize for the number of its graphics.
+    notYet(25, "checkRTF_FileAtBlock", Skip::Kept),
+    notYet(26, "check3GPP_FileAtBlock", Skip::Yes),
+    notYet(27, "check3GPP2_FileAtBlock", Skip::Yes),
+    notYet(28, "checkAIFF_FileAtBlock", Skip::No),
+    noCheck(29),
+    notYet(30, "checkMSOFileAtBlock", Skip::No),
+    notYet(31, "checkMTSFileAtBlock", Skip::Yes),
+    notYet(32, "checkOlk14CategoryFileAtBlock", Skip::No),
+    notYet(33, "checkOlk14ContactFileAtBlock", Skip::No),
+    notYet(34, "checkOlk14DBHeaderFileAtBlock", Skip::No),
+    notYet(35, "checkOlk14FoldFileAtBlock", Skip::No),
+    notYet(36, "checkOlk14FolderFileAtBlock", Skip::No),
+    notYet(37, "checkOlk14MailAccountFileAtBlock", Skip::No),
+    notYet(38, "checkOlk14MsgSourceFileAtBlock", Skip::No),
+    notYet(39, "checkOlk14MessageFileAtBlock", Skip::No),
+    notYet(40, "checkOlk14PrefFileAtBlock", Skip::No),
+    notYet(41, "checkOlk14RecentFileAtBlock", Skip::No),
+    notYet(42, "checkOlk14RuleFileAtBlock", Skip::No),
+    notYet(43, "checkOlk14SearchFileAtBlock", Skip::No),
+    notYet(44, "checkOlk14ScheduleFileAtBlock", Skip::No),
+    notYet(45, "checkOlk14SignatureFileAtBlock", Skip::No),
+    notYet(46, "checkOlk14UIDFileAtBlock", Skip::No),
+    notYet(47, "checkInddAndOtherSuchFileAtBlock", Skip::No),
+}};
+
+constexpr bool inOrder()
+{
+    for (uint32_t code = 0; code < kEntries.size(); ++code) {
+        if (kEntries[code].typeOfFile != code)
+            return false;
+    }
+    return true;
+}
+static_assert(inOrder(), "one entry per code, in order");
+
+} // namespace
+
+std::span<const Entry> CatalogueCodeTable::entries()
+{
+    return kEntries;
+}
+
+const Entry& CatalogueCodeTable::entryFor(uint32_t typeOfFile)
+{
+    return typeOfFile < kEntries.size() ? kEntries[typeOfFile] : kEntries[0];
+}
+
+CatalogueCodeTable::Answer CatalogueCodeTable::check(CatalogueValidation& validation, uint64_t atBlock, Sig& sig)
+{
+    const Entry& entry = entryFor(sig.typeOfFile());
+    switch (entry.status) {
+    case Status::NoCheck:
+        return Answer::Yes;
+    case Status::NotBuiltYet:
+        validation.countNotBuiltYet(sig.typeOfFile());
+        return Answer::NotBuiltYet;
+    case Status::Built:
+        break;
+    }
+    std::optional<CatalogueFind> find = entry.check(validation, atBlock, sig);
+    if (!find)
+        return Answer::No;
+    record(*find, entry.skip, validation.bytesPerSector(), sig);
+    return Answer::Yes;
+}
+
+void CatalogueCodeTable::record(const CatalogueFind& find, SkipRule skip, uint32_t bytesPerSector, Sig& sig)
+{
+    sig.setFoundSize(find.size);
+    if (skip != SkipRule::Kept)
+        sig.setSkipFileSize(skip == SkipRule::Yes || (skip == SkipRule::WhenEndFound && find.endFound));
+    if (skip != SkipRule::Kept && sig.skipFileSize())
+        sig.setSkipSize(bytesPerSector ? find.size / bytesPerSector : 0);
+    if (!find.extension.empty())
+        sig.setExtension(find.extension);
+}
