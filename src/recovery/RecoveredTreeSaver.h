@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DMedia.h"
+#include "FileOwner.h"
 #include "FileSyncQueue.h"
 #include "NewDir.h"
 #include "RecoveredFileReader.h"
@@ -38,10 +39,7 @@
 // save's worker thread.
 class RecoveredTreeSaver {
 public:
-    struct Owner {
-        uid_t uid;
-        gid_t gid; // (gid_t)-1 keeps the group
-    };
+    using Owner = FileOwner;
     struct Settings {
         SavedNames::Rules names;
         std::optional<Owner> owner;

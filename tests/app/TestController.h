@@ -16,12 +16,20 @@ public:
 
     void terminateApp() override { calls.push_back("terminateApp"); }
     void previewClose() override { calls.push_back("previewClose:"); }
-    void openScanInfoFile(const std::string& path) override { calls.push_back("openScanInfoFile: " + path); }
+    void openScanInfoFile(const std::string& path) override
+    {
+        calls.push_back("openScanInfoFile: " + path);
+        if (runSessions)
+            Kavro_Recovery_SoftwareAppDelegate::openScanInfoFile(path);
+    }
     void openScanInfoAutoRecoveryAndScanThread() override { calls.push_back("openScanInfoAutoRecoveryAndScanThread"); }
     void save(std::function<void()> whenDone) override
     {
         calls.push_back("save:");
-        pendingSave = std::move(whenDone);
+        if (runSessions)
+            Kavro_Recovery_SoftwareAppDelegate::save(std::move(whenDone));
+        else
+            pendingSave = std::move(whenDone);
     }
     void sheetDidEnd(QDialog* sheet, int returnCode, const std::string& contextInfo) override
     {
@@ -55,6 +63,8 @@ public:
     }
     void preview() override { calls.push_back("preview:"); }
 
+    // Saving and opening sessions run for real rather than being recorded only.
+    bool runSessions = false;
     std::vector<std::string> calls;
     std::function<void()> pendingSave;
     std::vector<Dict> progressRecords;       // as they were when handled
