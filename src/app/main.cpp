@@ -5,13 +5,16 @@
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
+#include "ProgramLock.h"
 #include "QtMainThreadDispatcher.h"
+#include "TrustedFolder.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 // Each program of the build is one product variant.
 static_assert(VYN_USING_WHICH_PART >= 0 && VYN_USING_WHICH_PART <= 3, "usingWhichPart is 0 to 3");
@@ -29,6 +32,9 @@ int main(int argc, char* argv[])
     // The carving loops the scan threads call, appending to the snapshot pair beside the program.
     auto environment = Kavro_Recovery_SoftwareAppDelegate::Environment::forThisProcess(VYN_USING_WHICH_PART);
     const AppPaths& paths = environment.paths;
+    // Held for the life of the process: the launcher knows by it whether this program runs.
+    static const TrustedFolder snapshotFolder(paths.snapshotFolder, geteuid());
+    static const ProgramLock running(snapshotFolder, AppPaths::mainLockName(VYN_USING_WHICH_PART));
     RawSearch::install(std::make_shared<CarvingRawSearch>(
         CarvingRawSearch::SnapshotFiles{paths.snapshotDataFile(), paths.snapshotInfoFile()}));
 
