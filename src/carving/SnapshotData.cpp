@@ -3,13 +3,12 @@
 #include "ArchiveFraming.h"
 #include "BTreeTableClassUInt32.h"
 #include "ByteWriters.h"
+#include "DescriptorWrites.h"
 #include "RecoverySessionWriter.h"
 #include "Sig.h"
 #include "SigNode.h"
 #include "Volume.h"
 
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -35,26 +34,12 @@ void appendNumbers(std::vector<uint8_t>& out, const ArrayRef& numbers)
         appendBE64(out, numbers->objectAtIndex(i).number().uint64Value());
 }
 
-bool writeAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool SnapshotData::writeDataFile(int fd, const std::shared_ptr<Volume>& volume, const ScanState& state)
 {
     std::vector<uint8_t> head;
-    if (!volume || !volume->dirRoot || !appendHead(head, volume, state) || !writeAll(fd, head))
+    if (!volume || !volume->dirRoot || !appendHead(head, volume, state) || !DescriptorWrites::writeAll(fd, head))
         return false;
     uint64_t records = 0, leftOut = 0;
     std::string error;

@@ -1,5 +1,6 @@
 #include "SnapshotPairWriter.h"
 
+#include "DescriptorWrites.h"
 #include "SnapshotPlace.h"
 #include "TrustedFolder.h"
 
@@ -24,20 +25,6 @@ int createTemporary(int folder, const std::string& name, std::string& error)
     if (fd < 0)
         error = "cannot create " + name + ": " + std::strerror(errno);
     return fd;
-}
-
-bool writeAll(int fd, const uint8_t* bytes, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = ::write(fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= size_t(n);
-    }
-    return true;
 }
 
 bool syncAndClose(int fd)
@@ -70,7 +57,7 @@ bool SnapshotPairWriter::replaceFile(int folder, const char* name, const uint8_t
     int fd = createTemporary(folder, temporary, error);
     if (fd < 0)
         return false;
-    if (!writeAll(fd, bytes, length) || !syncAndClose(fd)) {
+    if (!DescriptorWrites::writeAll(fd, bytes, length) || !syncAndClose(fd)) {
         error = temporary + " could not be written";
         ::unlinkat(folder, temporary.c_str(), 0);
         return false;
@@ -121,7 +108,7 @@ SnapshotPairWriter::Result SnapshotPairWriter::write(const TrustedFolder& folder
     uint8_t position[8];
     encodePosition(firstUnit, position);
     int pfd = createTemporary(dir, infoTemporary, result.error);
-    if (pfd < 0 || !writeAll(pfd, position, sizeof position) || !syncAndClose(pfd)) {
+    if (pfd < 0 || !DescriptorWrites::writeAll(pfd, position, sizeof position) || !syncAndClose(pfd)) {
         if (result.error.empty())
             result.error = infoTemporary + " could not be written";
         ::unlinkat(dir, infoTemporary.c_str(), 0);

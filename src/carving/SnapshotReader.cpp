@@ -1,12 +1,10 @@
 #include "SnapshotReader.h"
 
+#include "ArchiveFraming.h"
 #include "BTreeTableClassUInt32.h"
 #include "BTreeTableClassUInt64_NDIR.h"
 #include "BoundedFileReader.h"
-#include "ArchiveFraming.h"
-#include "KeyedUnarchiver.h"
 #include "NewDirViewStore.h"
-#include "Number.h"
 #include "RecoverySessionFile.h"
 #include "RecoverySessionReader.h"
 #include "TreeRecordReader.h"
@@ -30,15 +28,6 @@ bool shallow(const NewDir* dir)
     for (; dir && depth <= RecoverySessionFile::kMaxTreeDepth; dir = dir->pndirPointer)
         ++depth;
     return depth <= RecoverySessionFile::kMaxTreeDepth;
-}
-
-UnarchiveResult readArchive(BoundedFileReader& file, const std::vector<std::string>& onlyClasses)
-{
-    uint32_t length = 0;
-    std::vector<uint8_t> bytes;
-    if (!file.readBE32(length) || !file.readBytes(length, bytes))
-        return {Value(), file.error()};
-    return KeyedUnarchiver::unarchiveObjectWithData(bytes.data(), bytes.size(), onlyClasses);
 }
 
 bool readBE64(BoundedFileReader& file, uint64_t& value)
@@ -80,23 +69,6 @@ ArrayRef readNumbers(BoundedFileReader& file, std::string& error, const char* wh
         numbers->addObject(Value::unsignedInteger(value));
     }
     return numbers;
-}
-
-ArrayRef readList(BoundedFileReader& file, const char* what, std::string& error)
-{
-    static const std::vector<std::string> plainRecords;
-    UnarchiveResult read = readArchive(file, plainRecords);
-    ArrayRef list = read.root.array();
-    if (read.ok() && !list)
-        read.error = "it is no array";
-    for (size_t i = 0; read.ok() && i < list->count(); ++i)
-        if (!list->objectAtIndex(i).dict())
-            read.error = "an element is no record";
-    if (!read.ok()) {
-        error = std::string("the ") + what + " could not be read: " + read.error;
-        return nullptr;
-    }
-    return list;
 }
 
 // The records the carving loops appended after the saved tree, until the file ends or one is
@@ -155,14 +127,14 @@ SnapshotReader::Result SnapshotReader::read(int dataFd)
     }
     Snapshot snapshot;
     static const std::vector<std::string> volumeOnly{"Volume"};
-    UnarchiveResult volume = readArchive(file, volumeOnly);
+    UnarchiveResult volume = RecoverySessionReader::readArchive(file, volumeOnly);
     snapshot.volume = volume.root.objectAs<Volume>();
     if (!volume.ok() || !snapshot.volume) {
         error = "the scanned volume could not be read: " + (volume.ok() ? std::string("it is no volume") : volume.error);
         return result;
     }
     static const std::vector<std::string> noClasses;
-    UnarchiveResult status = readArchive(file, noClasses);
+    UnarchiveResult status = RecoverySessionReader::readArchive(file, noClasses);
     if (!status.ok() || !status.root.isString()) {
         error = "the scan status could not be read: " + (status.ok() ? std::string("it is no text") : status.error);
         return result;
@@ -180,17 +152,17 @@ SnapshotReader::Result SnapshotReader::read(int dataFd)
     state.rawSearchMode = SnapshotData::scanModeOf(modes[2]);
     state.isPTListOrPTScanListChosen = SnapshotData::isPTListOrPTScanListChosenOf(modes[3]);
     if (SnapshotData::storesPartitionList(state) &&
-        !(state.partitionListDictArray = readList(file, "partition list", error)))
+        !(state.partitionListDictArray = RecoverySessionReader::readList(file, "partition list", error)))
         return result;
     if (SnapshotData::storesFoundVolumeList(state) &&
-        !(state.partitionScanListDictArray = readList(file, "list of found volumes", error)))
+        !(state.partitionScanListDictArray = RecoverySessionReader::readList(file, "list of found volumes", error)))
         return result;
 
     uint64_t types = 0;
     if (!readCount(file, false, ArchiveFraming::kLengthSize, types, error, "file types"))
         return result;
     for (uint64_t i = 0; i < types; ++i) {
-        UnarchiveResult extension = readArchive(file, noClasses);
+        UnarchiveResult extension = RecoverySessionReader::readArchive(file, noClasses);
         if (!extension.ok() || !extension.root.isString()) {
             error = "a file type's extension could not be read: " +
                 (extension.ok() ? std::string("it is no text") : extension.error);
