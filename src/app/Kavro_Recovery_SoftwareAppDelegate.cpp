@@ -287,14 +287,18 @@ void Controller::setSelectedVolumePauseThread(bool value)
 
 void Controller::showSavingAutoRecoverySession(bool shown)
 {
-    if (!window_)
-        return;
-    auto* sheet = window_->windowSavingAutoRecoverySession();
+    if (window_)
+        showAutoRecoverySheet(window_->windowSavingAutoRecoverySession(),
+            window_->windowSavingAutoRecoverySession()->progressSavingAutoRecoverySession, shown);
+}
+
+void Controller::showAutoRecoverySheet(QDialog* sheet, ProgressIndicator* progress, bool shown)
+{
     if (shown) {
         beginSheetWindow({sheet, window_});
-        updateProgressIndicator({sheet->progressSavingAutoRecoverySession, true, true});
+        updateProgressIndicator({progress, true, true});
     } else {
-        updateProgressIndicator({sheet->progressSavingAutoRecoverySession, std::nullopt, false});
+        updateProgressIndicator({progress, std::nullopt, false});
         endSheetWindow({sheet, window_});
     }
 }
@@ -1377,16 +1381,9 @@ void Controller::resumeAutoRecovery(std::optional<AutoRecoverySnapshot::Loaded> 
 
 void Controller::showLoadingAutoRecoverySession(bool shown)
 {
-    if (!window_)
-        return;
-    auto* sheet = window_->windowLoadingAutoRecoverySession();
-    if (shown) {
-        beginSheetWindow({sheet, window_});
-        updateProgressIndicator({sheet->progressLoadingAutoRecoverySession, true, true});
-    } else {
-        updateProgressIndicator({sheet->progressLoadingAutoRecoverySession, std::nullopt, false});
-        endSheetWindow({sheet, window_});
-    }
+    if (window_)
+        showAutoRecoverySheet(window_->windowLoadingAutoRecoverySession(),
+            window_->windowLoadingAutoRecoverySession()->progressLoadingAutoRecoverySession, shown);
 }
 
 // Recovery sessions

@@ -477,6 +477,7 @@ private:
     // The sheet over the window while the snapshot is written.
     void showSavingAutoRecoverySession(bool shown);
     void showLoadingAutoRecoverySession(bool shown);
+    void showAutoRecoverySheet(QDialog* sheet, ProgressIndicator* progress, bool shown);
     // What was read of the snapshot becomes the controller's, and the search resumes; a
     // snapshot that could not be read is told.
     void resumeAutoRecovery(std::optional<AutoRecoverySnapshot::Loaded> loaded);
