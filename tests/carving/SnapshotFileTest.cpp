@@ -28,6 +28,10 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -270,78 +274,133 @@ TEST(SnapshotFile, AppendedRecordsHangUnderTheirFoldersAndACutRecordEndsTheReadi
     EXPECT_EQ(root->fileSize, 4000u) << "the rebuilt totals hold the appended files";
 }
 
-// A search stopped part way (as a crash would stop it: nothing post-processed, the pair left
-// as the loop left it) and resumed from the pair: every file it finds is one an
-// uninterrupted search finds, with the same size, none twice; every file outside the units
-// the clamp passes over after the recorded position is found.
-TEST(SnapshotFile, AResumedSearchFindsWhatAnUninterruptedOneFinds)
-{
-    constexpr uint64_t kSectors = 100000;
-    std::vector<uint8_t> disk(kSectors * 512);
-    uint32_t seed = 7;
-    for (auto& b : disk) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(1 + (seed >> 16) % 31);
-    }
-    const uint64_t at[] = {100, 15000, 21000, 30000, 41000, 50000, 59000, 62000, 70000, 85000, 99000};
-    for (size_t i = 0; i < std::size(at); ++i) {
-        std::vector<uint8_t> f = i % 2 ? StillImageFiles::png(6000 + 100 * i) : StillImageFiles::jpeg(9000 + 100 * i);
-        std::copy(f.begin(), f.end(), disk.begin() + long(at[i] * 512));
-    }
+// A disk of planted still images and what an uninterrupted search finds on it; the tests stop
+// or kill a search part way and resume it from the pair it left: every file the resumed
+// search holds is one the uninterrupted search finds, with the same size, none twice; every
+// file outside the units the clamp passes over after the recorded position is found.
+class ResumedSearch : public ::testing::Test {
+protected:
+    static constexpr uint64_t kSectors = 100000;
+    static constexpr uint64_t kAt[] = {100, 15000, 21000, 30000, 41000, 50000, 59000, 62000, 70000, 85000, 99000};
 
-    std::map<std::string, uint64_t> whole;
+    void SetUp() override
     {
+        disk.resize(kSectors * 512);
+        uint32_t seed = 7;
+        for (auto& b : disk) {
+            seed = seed * 1103515245u + 12345u;
+            b = uint8_t(1 + (seed >> 16) % 31);
+        }
+        for (size_t i = 0; i < std::size(kAt); ++i) {
+            std::vector<uint8_t> f =
+                i % 2 ? StillImageFiles::png(6000 + 100 * i) : StillImageFiles::jpeg(9000 + 100 * i);
+            std::copy(f.begin(), f.end(), disk.begin() + long(kAt[i] * 512));
+        }
         CarvingRig rig(disk);
         rig.volume().sigArray = stillImages();
         CarvingRawSearch({rig.dataFile(), rig.positionFile()}).signatureSearchDiskPhotoMethodStartAt(rig.volume(), 0);
         whole = foundFiles(rig.volume().dirRoot);
-        ASSERT_EQ(whole.size(), std::size(at));
+        ASSERT_EQ(whole.size(), std::size(kAt));
     }
 
-    Pair pair;
+    // The search over the rig's Volume as the program starts it: the pair first.
+    void search(CarvingRig& rig)
     {
-        CarvingRig rig(disk);
         auto volume = std::shared_ptr<Volume>(&rig.volume(), [](Volume*) {});
         volume->sigArray = stillImages();
         ASSERT_TRUE(pair.write(volume, photoState(), 0, false));
-        // Stopped once the reads have passed sector 45000.
-        rig.device().setAfterRead([&](int) {
-            if (volume->dirRoot && fileEntries(volume->dirRoot) >= 5)
-                volume->stopTreeThread = true;
-        });
         CarvingRawSearch({pair.data, pair.info}).signatureSearchDiskPhotoMethodStartAt(*volume, 0);
-        ASSERT_LT(fileEntries(volume->dirRoot), std::size(at)) << "stopped part way";
     }
 
-    CarvingRig rig(disk); // the device and its listing for the resumed Volume
-    SnapshotReader::Result read = readFile(pair.data);
-    ASSERT_TRUE(read.snapshot) << read.error;
-    const uint64_t position = SnapshotReader::positionOf(contents(pair.info));
-    std::shared_ptr<Volume> resumed = read.snapshot->volume;
-    resumed->autoCrashRecovery = true;
-    resumed->resetSigArraysAndBtreesAndOthers();
-    resumed->sigArray = stillImages();
-    NewDirStore::OwnedTree root = SessionTreeRebuild::setSelectedVolumeDirRoot(std::move(read.snapshot->root), false);
-    resumed->setDirRoot(root.get());
-    const size_t beforeResume = fileEntries(root.get());
-    EXPECT_GE(beforeResume, 5u) << "what was found before the stop is in the pair";
-    EXPECT_GT(position, 0u) << "the loop recorded where it was";
-    // The resumed search writes a new pair first, from the restored tree.
-    ASSERT_TRUE(pair.write(resumed, photoState(), position, true));
-    CarvingRawSearch({pair.data, pair.info}).signatureSearchDiskPhotoMethodStartAt(*resumed, position);
-    resumed->setDirRoot(nullptr);
+    void resumeAndCompare()
+    {
+        CarvingRig rig(disk); // the device and its listing for the resumed Volume
+        SnapshotReader::Result read = readFile(pair.data);
+        ASSERT_TRUE(read.snapshot) << read.error;
+        const uint64_t position = SnapshotReader::positionOf(contents(pair.info));
+        std::shared_ptr<Volume> resumed = read.snapshot->volume;
+        resumed->autoCrashRecovery = true;
+        resumed->resetSigArraysAndBtreesAndOthers();
+        resumed->sigArray = stillImages();
+        NewDirStore::OwnedTree root =
+            SessionTreeRebuild::setSelectedVolumeDirRoot(std::move(read.snapshot->root), false);
+        resumed->setDirRoot(root.get());
+        const size_t beforeResume = fileEntries(root.get());
+        EXPECT_GE(beforeResume, 2u) << "what was found before the stop is in the pair";
+        EXPECT_GT(position, 0u) << "the loop recorded where it was";
+        // The resumed search writes a new pair first, from the restored tree.
+        ASSERT_TRUE(pair.write(resumed, photoState(), position, true));
+        CarvingRawSearch({pair.data, pair.info}).signatureSearchDiskPhotoMethodStartAt(*resumed, position);
+        resumed->setDirRoot(nullptr);
 
-    std::map<std::string, uint64_t> found = foundFiles(root.get());
-    EXPECT_GT(found.size(), beforeResume) << "the resumed search found more";
-    EXPECT_EQ(fileEntries(root.get()), found.size()) << "no file twice";
-    const uint64_t passedOver = position + 20000 + 10;
-    for (const auto& [key, size] : found) {
-        ASSERT_TRUE(whole.count(key)) << key << " is found only by the resumed search";
-        EXPECT_EQ(size, whole[key]) << key;
+        std::map<std::string, uint64_t> found = foundFiles(root.get());
+        EXPECT_GT(found.size(), beforeResume) << "the resumed search found more";
+        EXPECT_EQ(fileEntries(root.get()), found.size()) << "no file twice";
+        const uint64_t passedOver = position + 20000 + 10;
+        for (const auto& [key, size] : found) {
+            ASSERT_TRUE(whole.count(key)) << key << " is found only by the resumed search";
+            EXPECT_EQ(size, whole[key]) << key;
+        }
+        for (const auto& [key, size] : whole) {
+            const uint64_t sector = std::stoull(key.substr(key.find('@') + 1));
+            if (sector < position || sector >= passedOver)
+                EXPECT_TRUE(found.count(key)) << key << " lost by the resume";
+        }
     }
-    for (const auto& [key, size] : whole) {
-        const uint64_t sector = std::stoull(key.substr(key.find('@') + 1));
-        if (sector < position || sector >= passedOver)
-            EXPECT_TRUE(found.count(key)) << key << " lost by the resume";
+
+    std::vector<uint8_t> disk;
+    std::map<std::string, uint64_t> whole;
+    Pair pair;
+};
+
+// Stopped as a crash would stop it: nothing post-processed, the pair as the loop left it.
+TEST_F(ResumedSearch, AfterAStopPartWay)
+{
+    {
+        CarvingRig rig(disk);
+        // On the read-ahead thread, which keeps at most two chunks of 8 MiB ahead of the loop:
+        // the first read after the loop recorded a position stops it well before the end.
+        rig.device().setAfterRead([&](int) {
+            if (SnapshotReader::positionOf(contents(pair.info)) > 0)
+                rig.volume().stopTreeThread = true;
+        });
+        search(rig);
+        ASSERT_LT(fileEntries(rig.volume().dirRoot), std::size(kAt)) << "stopped part way";
     }
+    resumeAndCompare();
+}
+
+// The search in a child process, killed with SIGKILL once it has recorded a position.
+TEST_F(ResumedSearch, AfterTheSearchWasKilled)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a fork of this threaded program is left to the other build";
+#else
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CarvingRig rig(disk);
+        // The kill leaves no destructor to remove the rig's own folder, which this search
+        // does not use.
+        fs::remove_all(fs::path(rig.dataFile()).parent_path());
+        search(rig);
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        if (fs::exists(pair.info) && SnapshotReader::positionOf(contents(pair.info)) > 0)
+            break;
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_FALSE(ended) << "the search ended before it could be killed";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    resumeAndCompare();
+#endif
 }
