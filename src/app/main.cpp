@@ -5,6 +5,7 @@
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
+#include "PreviewPlayer.h"
 #include "ProgramLock.h"
 #include "QtMainThreadDispatcher.h"
 #include "TrustedFolder.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
     ArchivableClasses::registerAll();
 
+    // The preview plays movies and sound from memory.
+    PreviewPlayer::preferMemoryPlayback();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));
     QApplication::setWindowIcon(Artwork::applicationIcon());
