@@ -1,5 +1,7 @@
 #include "FileDialogSessionPanel.h"
 
+#include "FileDialogSheet.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -7,18 +9,9 @@ namespace {
 QFileDialog* makePanel(QWidget* window, const std::string& startFolder, const std::string& extension,
     std::function<void(std::optional<std::string>)> didEnd)
 {
-    auto* panel = new QFileDialog(window, QString(), QString::fromStdString(startFolder));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog* panel = FileDialogSheet::make(window, startFolder, std::move(didEnd));
     panel->setOption(QFileDialog::HideNameFilterDetails);
     panel->setNameFilter(QStringLiteral("Recovery session (*.%1)").arg(QString::fromStdString(extension)));
-    panel->setWindowModality(Qt::WindowModal);
-    QObject::connect(panel, &QFileDialog::finished, panel, [panel, didEnd = std::move(didEnd)](int result) {
-        std::optional<std::string> chosen;
-        if (result == QDialog::Accepted && !panel->selectedFiles().isEmpty())
-            chosen = panel->selectedFiles().first().toStdString();
-        didEnd(chosen);
-    });
     return panel;
 }
 

@@ -1547,6 +1547,13 @@ void Controller::saveScanInfo(const std::string& path, std::function<void()> whe
     });
 }
 
+void Controller::endSessionSheet(QDialog* sheet, ProgressIndicator* bar)
+{
+    bar->stopAnimation();
+    bar->setDoubleValue(0);
+    endSheetWindow({sheet, nullptr});
+}
+
 void Controller::savedScanInfo(const std::string& path, const RecoverySessionWriter::Result& result,
     const RecoverySessionWork::Save& job)
 {
@@ -1554,9 +1561,7 @@ void Controller::savedScanInfo(const std::string& path, const RecoverySessionWri
     if (!window_)
         return;
     WindowSavingRecoverySession* sheet = window_->windowSavingRecoverySession();
-    sheet->progressSavingRecoverySession->stopAnimation();
-    sheet->progressSavingRecoverySession->setDoubleValue(0);
-    endSheetWindow({sheet, nullptr});
+    endSessionSheet(sheet, sheet->progressSavingRecoverySession);
     TreeScreen& tree = *window_->treeScreen();
     // The tree went while it was written (it cannot, behind the sheet, but nothing is assumed).
     const bool treeShown = job.volume == selectedVolume && job.volume->dirRoot == job.dataRoot;
@@ -1718,9 +1723,7 @@ void Controller::openedScanInfo(const std::string& path, RecoverySessionWork::Op
     if (!window_)
         return;
     WindowLoadingRecoverySession* sheet = window_->windowLoadingRecoverySession();
-    sheet->progressLoadingRecoverySession->stopAnimation();
-    sheet->progressLoadingRecoverySession->setDoubleValue(0);
-    endSheetWindow({sheet, nullptr});
+    endSessionSheet(sheet, sheet->progressLoadingRecoverySession);
     scanInfoOrSavingNotProcessing = true;
     if (!opened.error.empty()) {
         showSessionAlert("! Error", format("This recovery session file can not be opened: %@.", opened.error));

@@ -561,6 +561,8 @@ private:
         const RecoverySessionWork::Save& job);
     void openScanInfo(const std::string& path);
     void openedScanInfo(const std::string& path, RecoverySessionWork::Opened opened);
+    // A session worker's sheet ended, its bar at rest.
+    void endSessionSheet(QDialog* sheet, ProgressIndicator* bar);
     void showSessionAlert(const std::string& title, const std::string& body);
     // Sets bar's value from any thread, on the main thread, while this controller lives; the
     // first value makes it determinate over 0 to maxValue.

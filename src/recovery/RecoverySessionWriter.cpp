@@ -2,6 +2,7 @@
 
 #include "ArchiveFraming.h"
 #include "ByteWriters.h"
+#include "FileWrites.h"
 #include "Format.h"
 #include "LogText.h"
 #include "NewDirViewStore.h"
@@ -33,19 +34,8 @@ public:
     }
     bool flush()
     {
-        const uint8_t* at = buffer_.data();
-        size_t left = buffer_.size();
-        while (left > 0 && error_ == 0) {
-            ssize_t n = ::write(fd_, at, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                error_ = n < 0 ? errno : ENOSPC;
-            else {
-                at += n;
-                left -= static_cast<size_t>(n);
-            }
-        }
+        if (error_ == 0)
+            FileWrites::writeAll(fd_, buffer_, error_);
         buffer_.clear();
         return error_ == 0;
     }
@@ -256,15 +246,10 @@ RecoverySessionWriter::Result RecoverySessionWriter::saveScanInfo(const std::str
             return false;
         // Only a file written whole says so.
         std::vector<uint8_t> complete = RecoverySessionFile::header(true);
-        for (size_t done = 0; done < complete.size();) {
-            ssize_t n = pwrite(fd, complete.data() + done, complete.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error = errorText("writing the file failed", n < 0 ? errno : ENOSPC);
-                return false;
-            }
-            done += static_cast<size_t>(n);
+        int failure = 0;
+        if (!FileWrites::writeAllAt(fd, complete, 0, failure)) {
+            error = errorText("writing the file failed", failure);
+            return false;
         }
         if (!syncFile(fd, error))
             return false;

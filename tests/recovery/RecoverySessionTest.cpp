@@ -9,6 +9,7 @@
 #include "Extent.h"
 #include "FatToolImage.h"
 #include "HFSPlusDir.h"
+#include "HexBytes.h"
 #include "HfsImageBuilder.h"
 #include "HfsScanSupport.h"
 #include "InMemoryDevice.h"
@@ -39,16 +40,6 @@ namespace {
 using namespace sessiontest;
 using Bytes = std::vector<uint8_t>;
 using File = RecoverySessionFile;
-
-Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte)
-        out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-    return out;
-}
 
 class Registered : public ::testing::Test {
 protected:
