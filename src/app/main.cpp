@@ -1,19 +1,18 @@
 #include "AdminRestart.h"
 #include "AppGlobals.h"
-#include "AppPaths.h"
 #include "ArchivableClasses.h"
 #include "Artwork.h"
 #include "CarvingRawSearch.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
-#include "InstanceLock.h"
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
 #include "PreviewPlayer.h"
-#include "ProductVariant.h"
+#include "ProgramLock.h"
 #include "QtMainThreadDispatcher.h"
 #include "RequestFiles.h"
+#include "TrustedFolder.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -84,13 +83,15 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     displayGuard.reset();
 
-    // A second start hands over to the program that runs and ends; the lock is held until exit.
-    const AppPaths paths = AppPaths::current();
-    const RequestFiles::Rules rules =
-        RequestFiles::Rules::forThisProcess(ProductVariant::sessionExtension(VYN_USING_WHICH_PART));
-    InstanceLock instance(rules.trustedFolder(paths.applicationFolder));
-    if (instance.state() == InstanceLock::State::Busy) {
-        bool handed = RequestFiles::leaveBringFrontRequest(paths.applicationFolder, rules);
+    // One program runs at a time: the lock is held for the life of the process, and the
+    // launcher knows by it whether this program runs. A second start hands over and ends.
+    auto environment = Kavro_Recovery_SoftwareAppDelegate::Environment::forThisProcess(VYN_USING_WHICH_PART);
+    const AppPaths& paths = environment.paths;
+    static const TrustedFolder snapshotFolder(paths.snapshotFolder, geteuid());
+    const std::string lockName = AppPaths::mainLockName(VYN_USING_WHICH_PART);
+    static const ProgramLock running(snapshotFolder, lockName);
+    if (!running.held() && ProgramLock::heldElsewhere(snapshotFolder, lockName)) {
+        bool handed = RequestFiles::leaveBringFrontRequest(paths.applicationFolder, environment.requestRules);
         std::puts(handed ? "Vyn Software File Recovery is already running: its window comes to the front."
                          : "Vyn Software File Recovery is already running.");
         return 0;
@@ -107,9 +108,7 @@ int main(int argc, char* argv[])
     // Detached workers reach the dispatcher and the controller until the process ends, so
     // neither is ever destroyed.
     new QtMainThreadDispatcher;
-    auto* controller =
-        new Kavro_Recovery_SoftwareAppDelegate(Kavro_Recovery_SoftwareAppDelegate::Environment::forThisProcess(
-            VYN_USING_WHICH_PART));
+    auto* controller = new Kavro_Recovery_SoftwareAppDelegate(std::move(environment));
     auto* window = new MainWindow;
     // Sets the window up and shows it.
     controller->setWindow(window);

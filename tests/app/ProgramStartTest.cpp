@@ -2,7 +2,6 @@
 #include "AppTest.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
-#include "InstanceLock.h"
 #include "RequestFiles.h"
 #include "TrustedFolder.h"
 
@@ -53,38 +52,26 @@ TEST(AdminRestart, RunsTheResolvedProgramThroughPkexecWithTheSameArguments)
     EXPECT_THAT(AdminRestart::rightsText("/opt/x/file-recovery"), ::testing::HasSubstr("sudo /opt/x/file-recovery"));
 }
 
-class InstanceLockTest : public AppTest {
-protected:
-    TrustedFolder folder() { return environment().requestRules.trustedFolder(paths.applicationFolder); }
-};
+using BringFrontHandOver = AppTest;
 
-TEST_F(InstanceLockTest, TheFirstHoldsItUntilItEndsAndASecondHandsOver)
+TEST_F(BringFrontHandOver, ASecondStartLeavesOneRequestForTheFirstToTake)
 {
     auto rules = environment().requestRules;
-    {
-        InstanceLock first(folder());
-        EXPECT_EQ(first.state(), InstanceLock::State::Held);
-        InstanceLock second(folder());
-        EXPECT_EQ(second.state(), InstanceLock::State::Busy);
-        EXPECT_TRUE(RequestFiles::leaveBringFrontRequest(paths.applicationFolder, rules));
-        // A second hand-over while the first is not yet taken up leaves the one file.
-        EXPECT_TRUE(RequestFiles::leaveBringFrontRequest(paths.applicationFolder, rules));
-        EXPECT_TRUE(RequestFiles::takeBringFrontRequest(paths.applicationFolder, rules));
-    }
-    EXPECT_EQ(InstanceLock(folder()).state(), InstanceLock::State::Held);
+    EXPECT_TRUE(RequestFiles::leaveBringFrontRequest(paths.applicationFolder, rules));
+    // A second hand-over while the first is not yet taken up leaves the one file.
+    EXPECT_TRUE(RequestFiles::leaveBringFrontRequest(paths.applicationFolder, rules));
+    EXPECT_TRUE(RequestFiles::takeBringFrontRequest(paths.applicationFolder, rules));
+    EXPECT_FALSE(RequestFiles::takeBringFrontRequest(paths.applicationFolder, rules));
 }
 
-TEST_F(InstanceLockTest, NoGuardOrHandOverThroughAnUntrustedFolderOrALink)
+TEST_F(BringFrontHandOver, NothingIsLeftThroughAnUntrustedFolderOrALink)
 {
     auto rules = environment().requestRules;
     rules.folderCheck = [](const struct stat&) { return false; };
-    EXPECT_EQ(InstanceLock(rules.trustedFolder(paths.applicationFolder)).state(), InstanceLock::State::Unavailable);
     EXPECT_FALSE(RequestFiles::leaveBringFrontRequest(paths.applicationFolder, rules));
     EXPECT_FALSE(fs::exists(appFile("bringFrontFile.dat")));
 
-    // Links planted in the folder are neither followed nor replaced.
-    fs::create_symlink(root.file("elsewhere"), appFile(InstanceLock::fileName));
-    EXPECT_EQ(InstanceLock(folder()).state(), InstanceLock::State::Unavailable);
+    // A link planted in the folder is neither followed nor replaced.
     fs::create_symlink(root.file("elsewhere"), appFile("bringFrontFile.dat"));
     EXPECT_TRUE(RequestFiles::leaveBringFrontRequest(paths.applicationFolder, environment().requestRules));
     EXPECT_FALSE(fs::exists(root.file("elsewhere")));
@@ -204,7 +191,7 @@ TEST_F(ProgramProcess, ASecondStartBringsTheFirstToTheFrontAndEnds)
     ASSERT_TRUE(first.waitForStarted());
     // The first holds the lock once it runs; /proc/locks shows it without taking it, which a
     // probe by locking would, making the first start the second.
-    const std::string lockFile = (folder / InstanceLock::fileName).string();
+    const std::string lockFile = (bin / AppPaths::mainLockName(0)).string();
     auto firstHoldsTheLock = [&] {
         struct stat st {};
         if (stat(lockFile.c_str(), &st) != 0)
