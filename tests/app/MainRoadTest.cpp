@@ -20,11 +20,13 @@
 #include "LoopDevice.h"
 #include "NewDirStore.h"
 #include "PosixDeviceBackend.h"
+#include "QuitRules.h"
 #include "RawSearch.h"
 #include "SaveTestSupport.h"
 #include "ScreenIdentifiers.h"
 #include "Screenshots.h"
 #include "ScriptedFolderPanel.h"
+#include "ScriptedSessionPanel.h"
 #include "SignaturesScreen.h"
 #include "StillImageFiles.h"
 #include "TableRows.h"
@@ -124,13 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        if (controller) {
-            pumpUntil([&] { return !scanIsRunning && !controller->dataSaving().isSaving(); }, 60000);
-            if (controller->selectedVolume && controller->selectedVolume->dirRoot) {
-                controller->freeTree(false);
-                pumpUntil([&] { return !controller->treeWorkRunning(); }, 60000);
-            }
-        }
+        endWork();
         AppTest::TearDown();
         RawSearch::install(nullptr);
         if (!image.empty()) {
@@ -162,15 +158,36 @@ protected:
         machine.addUdevRecord(attached->dev, udev);
         if (!mountPoint.empty())
             machine.addMount(attached->dev, mountPoint, "hfsplus", "/dev/" + attached->name);
+        start();
+    }
+
+    // The program started over the same machine: a window and a controller of its own.
+    void start()
+    {
         auto env = environment();
         env.mediaRegistry = &registry;
         env.mountTable = &mounts;
         env.folderPanel = &panel;
+        env.sessionPanel = &sessionPanel;
         env.startScanThread = nullptr;
+        controller.reset();
+        window = std::make_unique<MainWindow>();
         remakeController(env);
+        controller->runSessions = true;
         window->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // The scan, the saving and the tree's work ended and the tree freed, as quitting does.
+    void endWork()
+    {
+        if (!controller)
+            return;
+        pumpUntil([&] { return !scanIsRunning && !controller->dataSaving().isSaving(); }, 60000);
+        if (controller->selectedVolume && controller->selectedVolume->dirRoot) {
+            controller->freeTree(false);
+            pumpUntil([&] { return !controller->treeWorkRunning(); }, 60000);
+        }
     }
 
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -234,10 +251,16 @@ protected:
     {
         QTreeView& outline = *window->treeScreen()->outlineViewData;
         clickCheckBox(outline, controller->outlineModel().index(0, TreeOutlineModel::Mark));
+        return saveMarked(picture);
+    }
+    SavedTree saveMarked(const std::string& picture)
+    {
+        QTreeView& outline = *window->treeScreen()->outlineViewData;
         EXPECT_GT(controller->markedData, 0u);
         outline.expandAll();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(hasDrawing(keepPicture(*window, picture)));
+        if (!picture.empty())
+            EXPECT_TRUE(hasDrawing(keepPicture(*window, picture)));
         alerts.shown.clear();
         panel.answers.push_back(target);
         click(window->treeScreen()->saveButton);
@@ -262,6 +285,7 @@ protected:
     LinuxMountTable mounts{machine.root()};
     FakeSleepInhibitors inhibitors;
     ScriptedFolderPanel panel;
+    ScriptedSessionPanel sessionPanel;
     TempDir images, saveDir;
     std::unique_ptr<TestMount> mount;
     std::string target;
@@ -342,6 +366,50 @@ TEST_F(MainRoad, AdvancedFileRecoveryFlagsTheDeletedFilesAndSavesThem)
     for (const NewDir* child : NewDirStore::children(root))
         EXPECT_EQ(child->deleted, 1) << "every entry shown is flagged deleted";
     EXPECT_EQ(markAllAndSave("road-advanced-files-tree.png"), deleted);
+}
+
+// A session saved after the fast road, the program quit and started again, the session
+// opened: what is saved from it is the same files, byte for byte.
+TEST_F(MainRoad, ASessionOpenedAfterARestartSavesTheSameFiles)
+{
+    if (target.empty())
+        GTEST_SKIP() << mount->why();
+    const std::string path = images.file("road-six.img");
+    SavedTree deleted = journaledVolume(path);
+    attach(path, {"ID_FS_TYPE=hfsplus"}, "/media/user/Road One");
+    const fs::path saves = target;
+    target = (saves / "before").string();
+    fs::create_directory(target);
+
+    pick(window->mainScreen()->buttonRecoverFiles, window->recoverFilesScreen()->buttonRecoverFilesFast, "Road One");
+    waitForTree();
+    showDeleted();
+    ASSERT_EQ(markAllAndSave(""), deleted);
+    const std::string session = images.file("road.kvd");
+    sessionPanel.answers.push_back(session);
+    alerts.shown.clear();
+    click(window->treeScreen()->saveScanButton);
+    auto sessionWorkEnded = [&] {
+        return !alerts.shown.empty() && !controller->sessionWorkRunning()
+            && !window->windowSavingRecoverySession()->isVisible()
+            && !window->windowLoadingRecoverySession()->isVisible();
+    };
+    ASSERT_TRUE(pumpUntil(sessionWorkEnded, 120000));
+    ASSERT_EQ(alerts.shown.back().title, "Recovery Session File Saved") << alerts.shown.back().text;
+    EXPECT_EQ(QuitRules::promptForScanInfoSaving(*controller), 1) << "quitting does not ask to save";
+
+    endWork();
+    start();
+    sessionPanel.answers.push_back(session);
+    alerts.shown.clear();
+    window->menuItemOpenRecoverySession->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return sessionWorkEnded() && alerts.shown.back().title == "Recovery Session Opened"; },
+        120000)) << (alerts.shown.empty() ? std::string("no alert") : alerts.shown.back().title);
+    ASSERT_EQ(alerts.shown.size(), 1u) << alerts.shown.front().title << ": the drive is there";
+    ASSERT_EQ(screen(), Screens::Tree);
+    target = (saves / "after").string();
+    fs::create_directory(target);
+    EXPECT_EQ(saveMarked("road-session-opened-tree.png"), deleted);
 }
 
 namespace {
