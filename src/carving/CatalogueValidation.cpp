@@ -1,5 +1,7 @@
 #include "CatalogueValidation.h"
 
+#include "Array.h"
+#include "Dict.h"
 #include "Sig.h"
 #include "Volume.h"
 
@@ -52,4 +54,26 @@ uint64_t CatalogueValidation::fallbackLength(const Sig& sig, uint64_t atBlock) c
     if (left <= 1)
         return 0;
     return left - 1 <= UINT64_MAX / sector ? (left - 1) * sector : UINT64_MAX;
+}
+
+void CatalogueValidation::keep(const CatalogueFind& find, Sig& sig)
+{
+    if (find.rtfText) {
+        if (find.graphics) {
+            ArrayRef graphics = Array::make();
+            for (const RtfGraphic& g : *find.graphics)
+                graphics->addObject(Dict::make({{"RTF Graphics Object Filename", g.filename},
+                    {"RTF Graphics Object Width", Value::integer(g.width)},
+                    {"RTF Graphics Object Height", Value::integer(g.height)}}));
+            volume_.setRtfdArray(graphics);
+        }
+        if (volume_.rtfdArray && volume_.rtfdArray->count() != 0) {
+            sig.setSkipSize(volume_.rtfdArray->count());
+            volume_.setLookForRtfAttachments(true);
+        }
+    }
+    if (!find.name.empty()) {
+        volume_.setFoundName(find.name);
+        volume_.setFoundParentPath(find.parentPath);
+    }
 }

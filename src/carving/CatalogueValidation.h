@@ -2,6 +2,7 @@
 
 #include "BlockArea.h"
 #include "BlockAreaReader.h"
+#include "CatalogueFind.h"
 
 #include <cstdint>
 #include <map>
@@ -38,6 +39,10 @@ public:
     // The length of a file whose end was not found: the maximum size, or, when that would
     // reach the area's last sector or past it, the sectors from atBlock up to the last one.
     uint64_t fallbackLength(const Sig& sig, uint64_t atBlock) const;
+
+    // What a find leaves in the Volume for the hit handling: an RTF text's graphics (and
+    // their count in sig's skipSize, with lookForRtfAttachments), a file's own name and path.
+    void keep(const CatalogueFind& find, Sig& sig);
 
     // Refused hits of codes whose validator is not built yet, by code.
     void countNotBuiltYet(uint32_t typeOfFile) { ++notBuiltYet_[typeOfFile]; }
