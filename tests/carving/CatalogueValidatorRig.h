@@ -13,6 +13,8 @@
 
 // The still images' codes.
 constexpr uint32_t kBmp = 2, kJpg = 3, kGif = 4, kPng = 6, kIcns = 20;
+// The documents' and archives' codes.
+constexpr uint32_t kZip = 21, kRar = 23, kPdf = 24, kRtf = 25, kMso = 30, kIndd = 47;
 
 // A disk held in memory (CarvingRig's) whose Volume is made a partition of it, as a catalogue
 // search's validators see it: the Volume starts at device sector volumeStart and its block
@@ -35,10 +37,14 @@ public:
         bool skipFileSize = false;
         uint64_t skipSize = 0;
         std::string extension;
+        // What the Volume holds for the hit handling after the check.
+        std::string foundName;
+        std::string foundParentPath;
     };
-    // Checks a hit at volume-relative sector atBlock with a Sig of the code whose scratch
-    // fields are cleared, through the code table.
-    Checked check(uint32_t typeOfFile, uint64_t atBlock);
+    // Checks a hit at volume-relative sector atBlock with a Sig of the code (of maximum size
+    // defaultSize MB) whose scratch fields are cleared, as are the Volume's found name and
+    // path, through the code table.
+    Checked check(uint32_t typeOfFile, uint64_t atBlock, uint32_t defaultSize = 0);
 
     Volume& volume() { return disk_.volume(); }
     CatalogueValidation& validation() { return validation_; }
