@@ -29,6 +29,9 @@ packages=(
     gdisk
     parted
     unzip
+    zip
+    ghostscript
+    enscript
     xdg-utils
     imagemagick
     libjpeg-turbo-progs

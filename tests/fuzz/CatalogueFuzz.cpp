@@ -20,7 +20,7 @@ const std::string kPath = "/dev/vyn-catalogue-fuzz";
 // The formats sized by a walk over the file: none may reach past the block area.
 bool walked(uint32_t code)
 {
-    return code == 3 || code == 4 || code == 6;
+    return code == 3 || code == 4 || code == 6 || code == 21 || code == 23 || code == 24 || code == 25 || code == 47;
 }
 
 } // namespace
@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         Sig sig;
         sig.setTypeOfFile(entry.typeOfFile);
+        // A maximum size, so that the text and end-record searches run past their first window.
+        sig.setDefaultSize(1);
         if (CatalogueCodeTable::check(validation, 0, sig) != CatalogueCodeTable::Answer::Yes)
             continue;
         if (walked(entry.typeOfFile) && sig.foundSize() > areaBytes) {
