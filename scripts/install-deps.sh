@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev
     qt6-base-dev-tools
     qt6-multimedia-dev
+    libqt6multimedia6
     qt6-svg-dev
     fonts-dejavu-core
     libplist-dev
@@ -47,6 +48,12 @@ packages=(
     sox
     python3-mido
 )
+
+# The preview plays movies and sound from memory through Qt's FFmpeg media backend: part of
+# libqt6multimedia6 on Debian 12, a package of its own on later releases.
+if apt-cache show qt6-ffmpeg-multimedia-plugin >/dev/null 2>&1; then
+    packages+=(qt6-ffmpeg-multimedia-plugin)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

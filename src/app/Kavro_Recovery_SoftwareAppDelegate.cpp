@@ -12,6 +12,7 @@
 #include "DriveTables.h"
 #include "DrivesTableModel.h"
 #include "ElapsedTimeDisplay.h"
+#include "FilePreview.h"
 #include "Format.h"
 #include "GoalScreens.h"
 #include "HoverButton.h"
@@ -233,8 +234,12 @@ void Controller::rawScanCompleted()
 {
     SnapshotPairFiles::remove(env_.paths, env_.requestRules);
 }
-// STAND-IN: closes the preview window once there is one.
-void Controller::previewClose() {}
+
+void Controller::previewClose()
+{
+    if (preview_)
+        preview_->previewClose();
+}
 
 ArrayRef Controller::driveDictArray() const
 {
@@ -516,6 +521,7 @@ void Controller::openSupportPage()
 void Controller::setWindow(MainWindow* window)
 {
     tables_.reset();
+    preview_.reset();
     sigCatalogue_->setWindow(nullptr);
     catalogueFind_.reset();
     window_ = window;
@@ -524,6 +530,30 @@ void Controller::setWindow(MainWindow* window)
     if (!window)
         return;
     std::weak_ptr<Controller*> weak = self_;
+    // The preview takes exactly one selected row of the tree shown, with its Volume.
+    auto selection = [this] {
+        FilePreview::Selection selected;
+        if (!window_ || outlineModel_->showsPlaceholder())
+            return selected;
+        QModelIndexList rows = window_->treeScreen()->outlineViewData->selectionModel()->selectedRows();
+        if (rows.size() == 1)
+            selected.item = TreeOutlineModel::itemOf(rows.first());
+        selected.volume = selectedVolume;
+        return selected;
+    };
+    preview_ = std::make_unique<FilePreview>(*window->previewWindow(), pictures,
+        [this]() -> AlertPresenter& { return alerts(); }, selection,
+        [weak](std::function<void()> fn) {
+            performOnMainThread(
+                [weak, fn = std::move(fn)] {
+                    if (weak.lock())
+                        fn();
+                },
+                false);
+        },
+        [this](std::function<void()> stop) -> std::shared_ptr<void> {
+            return std::make_shared<TreeReaders::Reader>(enterTreeReader(std::move(stop)));
+        });
     auto run = [weak](void (Controller::*command)()) {
         return [weak, command] {
             if (auto self = weak.lock())
@@ -1260,7 +1290,12 @@ void Controller::stepperFTClicked()
     if (catalogueFind_)
         catalogueFind_->stepperFTClicked();
 }
-void Controller::preview() {}
+
+void Controller::preview()
+{
+    if (preview_)
+        preview_->preview();
+}
 
 
 // Goal screens and navigation

@@ -32,6 +32,7 @@ class FolderPanel;
 class MediaRegistry;
 class MountTable;
 class ElapsedTimeDisplay;
+class FilePreview;
 class MainWindow;
 class NewDirViewHelper;
 class OutlineCell;
@@ -339,6 +340,9 @@ public:
     bool previewWindowIsVisible() const override;
     bool outlineRowIsSelected(const NewDirViewHelper* item) const override;
     bool outlineSelectionIsFile() const override;
+    // The preview window's work (preview:, previewClose: and what lies between); null before
+    // setWindow.
+    FilePreview* filePreview() const { return preview_.get(); }
     // A change of selection in either outline: the tree's (above) or the catalogue's, whose
     // remove button follows its selected row.
     void outlineViewSelectionDidChange(QTreeView* outlineView);
@@ -383,6 +387,7 @@ public:
     virtual void find();
     virtual void findFileTypes();
     virtual void stepperFTClicked();
+    // preview: (see FilePreview).
     virtual void preview();
     void changeMainScreenImages() override;
     void resetMainScreenImages() override;
@@ -417,7 +422,6 @@ public:
     DictRef selectedDrvOrVolDict;
     int osVersion = 3;
     std::atomic<bool> scanInfoOrSavingNotProcessing{true};
-    int numPreviewAttempts = 0;
     std::string mainScanStatus;
     // A resumed search's marked extensions (strings; null once taken) and resume position.
     ArrayRef autoRecSigExtArray;
@@ -523,6 +527,7 @@ private:
     std::unique_ptr<TreeOutlineModel> outlineModel_;
     std::unique_ptr<OutlineCell> outlineCell_;
     std::unique_ptr<OutlineImageCell> outlineImageCell_;
+    std::unique_ptr<FilePreview> preview_;
     std::unique_ptr<SigCatalogueScreen> sigCatalogue_;
 
     mutable std::mutex driveListMutex_;

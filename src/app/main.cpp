@@ -6,6 +6,7 @@
 #include "Kavro_Recovery_SoftwareAppDelegate.h"
 #include "LaunchArguments.h"
 #include "MainWindow.h"
+#include "PreviewPlayer.h"
 #include "QtMainThreadDispatcher.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     autoStartAfterRawCrash = LaunchArguments::isAutoStart(argc, argv);
     ArchivableClasses::registerAll();
 
+    // The preview plays movies and sound from memory.
+    PreviewPlayer::preferMemoryPlayback();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vyn Software File Recovery"));
     QApplication::setWindowIcon(Artwork::applicationIcon());

@@ -8,14 +8,18 @@
 #include <vector>
 
 // The controller with its not-yet-built steps recorded instead of run, and quitting recorded
-// instead of ending the test program. The picture buttons' calls are kept apart, in
+// instead of ending the test program; preview and its closing are recorded and run. The picture buttons' calls are kept apart, in
 // hoverCalls: where the mouse rests decides them.
 class TestController : public RecordingHoverCalls<Kavro_Recovery_SoftwareAppDelegate> {
 public:
     using RecordingHoverCalls::RecordingHoverCalls;
 
     void terminateApp() override { calls.push_back("terminateApp"); }
-    void previewClose() override { calls.push_back("previewClose:"); }
+    void previewClose() override
+    {
+        calls.push_back("previewClose:");
+        Kavro_Recovery_SoftwareAppDelegate::previewClose();
+    }
     void openScanInfoFile(const std::string& path) override { calls.push_back("openScanInfoFile: " + path); }
     void openScanInfoAutoRecoveryAndScanThread() override { calls.push_back("openScanInfoAutoRecoveryAndScanThread"); }
     void save(std::function<void()> whenDone) override
@@ -53,7 +57,11 @@ public:
         calls.push_back("stepperFTClicked");
         Kavro_Recovery_SoftwareAppDelegate::stepperFTClicked();
     }
-    void preview() override { calls.push_back("preview:"); }
+    void preview() override
+    {
+        calls.push_back("preview:");
+        Kavro_Recovery_SoftwareAppDelegate::preview();
+    }
 
     std::vector<std::string> calls;
     std::function<void()> pendingSave;

@@ -1,3 +1,5 @@
+#include "PreviewPlayer.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@ int main(int argc, char* argv[])
 {
     // Test discovery runs this program outside ctest's environment.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    PreviewPlayer::preferMemoryPlayback();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
