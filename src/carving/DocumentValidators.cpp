@@ -117,7 +117,8 @@ std::optional<std::vector<RtfGraphic>> rtfdGraphics(const std::string& text)
         size_t dot = g.filename.rfind('.');
         if (dot == std::string::npos || !DocumentValidators::isSupportedRTFGraphic(g.filename.substr(dot + 1)))
             continue;
-        bool seen = std::any_of(kept.begin(), kept.end(), [&](const RtfGraphic& k) { return k.filename == g.filename; });
+        bool seen =
+            std::any_of(kept.begin(), kept.end(), [&](const RtfGraphic& k) { return k.filename == g.filename; });
         if (!seen)
             kept.push_back(std::move(g));
     }
@@ -139,8 +140,8 @@ std::optional<CatalogueFind> DocumentValidators::checkZIP_FileAtBlock(CatalogueV
     const Sig& sig)
 {
     BlockAreaReader r = v.reader(atBlock, CatalogueValidation::kSearchWindowSectors);
-    uint64_t searchEnd = CatalogueValidation::kSearchWindowSectors - 1
-        + CatalogueValidation::maximumSize(sig) / r.bytesPerSector() / 2;
+    uint64_t searchEnd =
+        CatalogueValidation::kSearchWindowSectors - 1 + CatalogueValidation::maximumSize(sig) / r.bytesPerSector() / 2;
     auto found = r.findForward(0, 0, searchEnd, kEndOfCentralDirectory);
     if (found.end != End::Found)
         return notFound(v, atBlock, sig, found, r);
@@ -154,8 +155,8 @@ std::optional<CatalogueFind> DocumentValidators::checkPDF_FileAtBlock(CatalogueV
     const Sig& sig)
 {
     BlockAreaReader r = v.reader(atBlock, CatalogueValidation::kSearchWindowSectors);
-    uint64_t searchEnd
-        = CatalogueValidation::kSearchWindowSectors - 1 + CatalogueValidation::maximumSize(sig) / r.bytesPerSector();
+    uint64_t searchEnd =
+        CatalogueValidation::kSearchWindowSectors - 1 + CatalogueValidation::maximumSize(sig) / r.bytesPerSector();
     auto found = r.findForwardAfter(0, 0, searchEnd, kEndOfFile, kLineEndBehind, kLineEnds);
     if (found.end != End::Found)
         return notFound(v, atBlock, sig, found, r);

@@ -81,86 +81,86 @@ std::optional<CatalogueFind> OutlookRecordValidators::checkRecord(CatalogueValid
     return find;
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14CategoryFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14CategoryFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[0]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14ContactFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14ContactFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[1]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14DBHeaderFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14DBHeaderFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[2]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14FoldFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14FoldFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[3]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14FolderFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14FolderFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[4]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14MailAccountFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14MailAccountFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[5]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14MsgSourceFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14MsgSourceFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[6]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14MessageFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14MessageFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[7]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14PrefFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14PrefFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[8]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14RecentFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14RecentFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[9]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14RuleFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14RuleFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[10]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14SearchFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14SearchFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[11]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14ScheduleFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14ScheduleFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[12]);
 }
 
-std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14SignatureFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
-    const Sig&)
+std::optional<CatalogueFind> OutlookRecordValidators::checkOlk14SignatureFileAtBlock(CatalogueValidation& v,
+    uint64_t atBlock, const Sig&)
 {
     return checkRecord(v, atBlock, kMembers[13]);
 }

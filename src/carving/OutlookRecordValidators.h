@@ -33,19 +33,34 @@ public:
     static std::string recordName(const Member& member, uint32_t id);
     static std::string recordFolderPath(const Member& member, uint32_t id);
 
-    static std::optional<CatalogueFind> checkOlk14CategoryFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14ContactFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14DBHeaderFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14FoldFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14FolderFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14MailAccountFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14MsgSourceFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14MessageFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14PrefFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14RecentFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14RuleFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14SearchFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14ScheduleFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14SignatureFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
-    static std::optional<CatalogueFind> checkOlk14UIDFileAtBlock(CatalogueValidation& v, uint64_t atBlock, const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14CategoryFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14ContactFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14DBHeaderFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14FoldFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14FolderFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14MailAccountFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14MsgSourceFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14MessageFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14PrefFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14RecentFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14RuleFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14SearchFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14ScheduleFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14SignatureFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
+    static std::optional<CatalogueFind> checkOlk14UIDFileAtBlock(CatalogueValidation& v, uint64_t atBlock,
+        const Sig& sig);
 };

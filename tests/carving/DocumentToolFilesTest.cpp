@@ -83,8 +83,8 @@ Made zipOf(const TempDir& dir, const std::vector<std::string>& options, const st
 Made pdfOf(const TempDir& dir)
 {
     std::ofstream(dir.file("in.ps")) << postscript();
-    return run({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + dir.file("out.pdf"),
-                   dir.file("in.ps")},
+    return run({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
+                   "-sOutputFile=" + dir.file("out.pdf"), dir.file("in.ps")},
         dir.file("out.pdf"), "ghostscript");
 }
 
@@ -107,11 +107,15 @@ const char* const kPresentation = R"(<?xml version="1.0" encoding="UTF-8"?>
 Made officeOf(const TempDir& dir, const std::string& input, const std::string& format)
 {
     std::string in = dir.file("in." + input);
-    std::ofstream(in) << (input == "fodp" ? std::string(kPresentation) : input == "csv" ? "year,kept\n2026,1\n" : prose(40));
+    std::ofstream(in) << (input == "fodp" ? std::string(kPresentation)
+            : input == "csv"              ? "year,kept\n2026,1\n"
+                                          : prose(40));
     return run({"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + dir.file("profile"),
                    "--convert-to", format, "--outdir", dir.path().string(), in},
         dir.file("in." + format),
-        format == "xls" ? "libreoffice-calc" : format == "ppt" ? "libreoffice-impress" : "libreoffice-writer");
+        format == "xls"       ? "libreoffice-calc"
+            : format == "ppt" ? "libreoffice-impress"
+                              : "libreoffice-writer");
 }
 
 struct Expected {
@@ -166,8 +170,8 @@ std::vector<ToolCase> toolCases()
     return {
         {"zip deflated", kZip, [](const TempDir& d) { return zipOf(d, {"-9"}); }, wholeAndJumped},
         {"zip stored", kZip, [](const TempDir& d) { return zipOf(d, {"-0"}); }, wholeAndJumped},
-        {"zip with a comment", kZip,
-            [](const TempDir& d) { return zipOf(d, {"-z"}, "kept from the old laptop\n"); }, wholeAndJumped},
+        {"zip with a comment", kZip, [](const TempDir& d) { return zipOf(d, {"-z"}, "kept from the old laptop\n"); },
+            wholeAndJumped},
         {"pdf", kPdf, pdfOf, toFirstEndOfFile},
         {"pdf updated incrementally", kPdf,
             [](const TempDir& d) {
@@ -186,8 +190,9 @@ std::vector<ToolCase> toolCases()
                 Made m = rtfOf(d);
                 if (m.missing.empty()) {
                     std::string t = textOf(m.file);
-                    t.insert(t.rfind('}'), "{{\\NeXTGraphic beach.jpg \\width6000 \\height4000\n}\xac}\n"
-                                           "{{\\NeXTGraphic Pasted Graphic 1.tiff \\width1440 \\height1440\n}\xac}\n");
+                    t.insert(t.rfind('}'),
+                        "{{\\NeXTGraphic beach.jpg \\width6000 \\height4000\n}\xac}\n"
+                        "{{\\NeXTGraphic Pasted Graphic 1.tiff \\width1440 \\height1440\n}\xac}\n");
                     m.file.assign(t.begin(), t.end());
                 }
                 return m;
@@ -198,7 +203,10 @@ std::vector<ToolCase> toolCases()
                 return e;
             }},
         {"rar 4 laid out by hand", kRar,
-            [](const TempDir&) { return Made{DocumentFiles::rar4({12000, 900, 31}), {}}; }, wholeAndJumped},
+            [](const TempDir&) {
+                return Made{DocumentFiles::rar4({12000, 900, 31}), {}};
+            },
+            wholeAndJumped},
         {"doc", kMso, [](const TempDir& d) { return officeOf(d, "txt", "doc"); }, compound("doc")},
         {"xls", kMso, [](const TempDir& d) { return officeOf(d, "csv", "xls"); }, compound("xls")},
         {"ppt", kMso, [](const TempDir& d) { return officeOf(d, "fodp", "ppt"); }, compound("ppt")},
@@ -287,7 +295,8 @@ TEST(DocumentMediaSamplesTest, RealDocumentsAreSizedByTheirRules)
         {"ZIP.rar", kRar, std::nullopt},
     };
     TempDir dir;
-    auto first = FixtureFiles::unzip("media-samples.zip", std::string("media-samples/") + samples[0].member, dir.path());
+    auto first =
+        FixtureFiles::unzip("media-samples.zip", std::string("media-samples/") + samples[0].member, dir.path());
     ASSERT_FALSE(first.empty()) << "media-samples.zip did not unpack (Debian package unzip)";
     for (const auto& sample : samples) {
         for (uint32_t s : {512u, 4096u}) {

@@ -112,22 +112,36 @@ std::vector<DocumentCase> documentCases()
         {"zip near the area's end", kZip, [](uint32_t) { return D::zip(200); }, sectors(2), kArea - 3},
         {"zip whose search fails a read", kZip, [](uint32_t s) { return D::zip(100 * s); }, sectors(63), kAt, {},
             [](uint32_t) { return 70; }},
-        {"zip whose first window fails a read", kZip, [](uint32_t s) { return D::zip(100 * s); }, bytes(kMegabyte),
-            kAt, {}, [](uint32_t) { return 3; }},
+        {"zip whose first window fails a read", kZip, [](uint32_t s) { return D::zip(100 * s); }, bytes(kMegabyte), kAt,
+            {}, [](uint32_t) { return 3; }},
 
         {"pdf ending on a line feed", kPdf, [](uint32_t) { return D::pdf({3000}); }, wholeFile(true)},
         {"pdf ending on a carriage return", kPdf, [](uint32_t) { return D::pdf({3000}, '\r'); }, wholeFile(true)},
-        {"pdf updated incrementally", kPdf, [](uint32_t) { return D::pdf({3000, 9000}); }, bytes(3006, true)},
+        {"pdf updated incrementally", kPdf,
+            [](uint32_t) {
+                return D::pdf({3000, 9000});
+            },
+            bytes(3006, true)},
         {"pdf whose %%EOF does not end a line", kPdf, [](uint32_t) { return D::pdf({3000}, ' '); }, bytes(kMegabyte)},
         {"pdf mark at a window's offset 0", kPdf, [](uint32_t s) { return D::pdf({63 * s - 2}); }, wholeFile(true)},
         {"pdf mark at a window's offset 1", kPdf, [](uint32_t s) { return D::pdf({63 * s - 1}); }, wholeFile(true)},
         {"pdf line end two windows back is not carried", kPdf,
             [](uint32_t s) { return withByte(D::pdf({63 * s - 2}), 63 * s - 2, ' '); }, bytes(kMegabyte)},
 
-        {"rar with packed files", kRar, [](uint32_t) { return D::rar4({5000, 300, 0}); }, wholeFile(true)},
-        {"rar block of header size 0", kRar, [](uint32_t) { return D::rar({{0x73, 13}, {0x74, 0}, {0x7B, 7}}); },
+        {"rar with packed files", kRar,
+            [](uint32_t) {
+                return D::rar4({5000, 300, 0});
+            },
+            wholeFile(true)},
+        {"rar block of header size 0", kRar,
+            [](uint32_t) {
+                return D::rar({{0x73, 13}, {0x74, 0}, {0x7B, 7}});
+            },
             bytes(20, true)},
-        {"rar of a block of an unknown type", kRar, [](uint32_t) { return D::rar({{0x73, 13}, {0x60, 20}}); },
+        {"rar of a block of an unknown type", kRar,
+            [](uint32_t) {
+                return D::rar({{0x73, 13}, {0x60, 20}});
+            },
             refused()},
         {"rar 5", kRar,
             [](uint32_t) {
@@ -136,9 +150,16 @@ std::vector<DocumentCase> documentCases()
             refused()},
         {"rar marker alone", kRar, [](uint32_t) { return D::rar({}); }, bytes(7, true)},
         {"rar packed size past the area", kRar, [](uint32_t) { return D::rar4({0x7FFFFFFF}); },
-            [](uint32_t s, const Bytes&) -> std::optional<Expected> { return Expected{(kArea - kAt) * s, true}; }},
-        {"rar whose walk fails a read", kRar, [](uint32_t s) { return D::rar4({uint32_t(70 * s), 100}); },
-            [](uint32_t s, const Bytes&) -> std::optional<Expected> { return Expected{7 + 13 + 40 + 70 * s, true}; },
+            [](uint32_t s, const Bytes&) -> std::optional<Expected> {
+                return Expected{(kArea - kAt) * s, true};
+            }},
+        {"rar whose walk fails a read", kRar,
+            [](uint32_t s) {
+                return D::rar4({uint32_t(70 * s), 100});
+            },
+            [](uint32_t s, const Bytes&) -> std::optional<Expected> {
+                return Expected{7 + 13 + 40 + 70 * s, true};
+            },
             kAt, {}, [](uint32_t) { return 70; }},
 
         {"rtf text", kRtf, [](uint32_t) { return text(700, "{\\rtf1 {\\b bold} text}"); },
@@ -155,11 +176,15 @@ std::vector<DocumentCase> documentCases()
             [](uint32_t s, const Bytes&) -> std::optional<Expected> { return Expected{3 * s + 11}; }},
         {"rtf text without a zero stops at the maximum size", kRtf, [](uint32_t) { return text(kMegabyte + 9000); },
             bytes(kMegabyte)},
-        {"rtf text without a zero stops at the area's end", kRtf, [](uint32_t s) { return text(10 * s); },
-            sectors(3), kArea - 3},
+        {"rtf text without a zero stops at the area's end", kRtf, [](uint32_t s) { return text(10 * s); }, sectors(3),
+            kArea - 3},
         {"rtf text stops at a failed read", kRtf, [](uint32_t s) { return text(100 * s); }, sectors(64), kAt, {},
             [](uint32_t) { return 70; }},
-        {"rtf empty text", kRtf, [](uint32_t) { return Bytes{0, '{', '}'}; }, refused()},
+        {"rtf empty text", kRtf,
+            [](uint32_t) {
+                return Bytes{0, '{', '}'};
+            },
+            refused()},
         {"rtf with no maximum size", kRtf, [](uint32_t) { return text(100); }, refused(), kAt, {}, {}, 0},
 
         {"office document", kMso,
@@ -167,7 +192,10 @@ std::vector<DocumentCase> documentCases()
                 return D::compoundFile(1, 2, {"Root Entry", "WordDocument", "SummaryInformation"});
             },
             bytes(129 * 512, false, "doc")},
-        {"office workbook", kMso, [](uint32_t) { return D::compoundFile(3, 0, {"Root Entry", "Workbook"}); },
+        {"office workbook", kMso,
+            [](uint32_t) {
+                return D::compoundFile(3, 0, {"Root Entry", "Workbook"});
+            },
             bytes(385 * 512, false, "xls")},
         {"office presentation", kMso,
             [](uint32_t) {
@@ -180,30 +208,44 @@ std::vector<DocumentCase> documentCases()
             },
             bytes(129 * 512, false, "ppt")},
         {"office of 4096-byte sectors", kMso,
-            [](uint32_t) { return D::compoundFile(2, 1, {"Root Entry", "Workbook"}, 12); },
+            [](uint32_t) {
+                return D::compoundFile(2, 1, {"Root Entry", "Workbook"}, 12);
+            },
             bytes((2 * 1024 + 1) * 4096, false, "xls")},
-        {"office directory without the root", kMso, [](uint32_t) { return D::compoundFile(1, 1, {"Data", "Root Entry"}); },
+        {"office directory without the root", kMso,
+            [](uint32_t) {
+                return D::compoundFile(1, 1, {"Data", "Root Entry"});
+            },
             refused()},
         {"office directory past the area", kMso,
-            [](uint32_t) { return D::compoundFile(1, 8, {"Root Entry", "Workbook"}); }, refused(), kArea - 1},
+            [](uint32_t) {
+                return D::compoundFile(1, 8, {"Root Entry", "Workbook"});
+            },
+            refused(), kArea - 1},
 
-        {"indesign book", kIndd, [](uint32_t) { return D::indesign(page(3, 10, 1, "BOOKBOOK"), page(3, 10, 1, "BOOKBOOK"), 10, {}); },
+        {"indesign book", kIndd,
+            [](uint32_t) { return D::indesign(page(3, 10, 1, "BOOKBOOK"), page(3, 10, 1, "BOOKBOOK"), 10, {}); },
             bytes(40960, false, "indb")},
         {"indesign document, the second master page newer", kIndd,
-            [](uint32_t) { return D::indesign(page(1, 2), page(2, 3), 3, {100}); },
-            bytes(4 * 4096)},
+            [](uint32_t) { return D::indesign(page(1, 2), page(2, 3), 3, {100}); }, bytes(4 * 4096)},
         {"indesign document, the first master page newer", kIndd,
             [](uint32_t) { return D::indesign(page(5, 3), page(4, 2), 3, {100}); }, bytes(4 * 4096)},
         {"indesign document, both of one sequence", kIndd,
             [](uint32_t) { return D::indesign(page(4, 2), page(4, 3), 3, {100}); }, bytes(4 * 4096)},
         {"indesign objects up to a zero header", kIndd,
-            [](uint32_t) { return D::indesign(page(1, 2), page(1, 2), 2, {100, 5000}); },
+            [](uint32_t) {
+                return D::indesign(page(1, 2), page(1, 2), 2, {100, 5000});
+            },
             bytes(16384)},
         {"indesign big-endian objects", kIndd,
-            [](uint32_t) { return D::indesign(page(1, 2, 2), page(1, 2, 2), 2, {100, 9000}); },
+            [](uint32_t) {
+                return D::indesign(page(1, 2, 2), page(1, 2, 2), 2, {100, 9000});
+            },
             bytes(20480)},
         {"indesign object of length 0", kIndd,
-            [](uint32_t) { return withByte(D::indesign(page(1, 2), page(1, 2), 2, {0, 9000}), 8192 + 36, 0x01); },
+            [](uint32_t) {
+                return withByte(D::indesign(page(1, 2), page(1, 2), 2, {0, 9000}), 8192 + 36, 0x01);
+            },
             bytes(12288)},
         {"indesign master pages of two byte orders", kIndd,
             [](uint32_t) { return D::indesign(page(1, 2, 2), page(1, 2, 1), 2, {100}); }, refused()},
@@ -220,8 +262,8 @@ std::vector<DocumentCase> documentCases()
             refused()},
         {"indesign contents past the area", kIndd,
             [](uint32_t) { return D::indesign(page(1, 2), page(1, 2), 2, {100000}); },
-            [](uint32_t s, const Bytes&) -> std::optional<Expected> { return Expected{24 * 4096 / s * s}; },
-            kAt, [](uint32_t s) { return kAt + 24 * 4096 / s; }},
+            [](uint32_t s, const Bytes&) -> std::optional<Expected> { return Expected{24 * 4096 / s * s}; }, kAt,
+            [](uint32_t s) { return kAt + 24 * 4096 / s; }},
 
         {"outlook message", 39, [](uint32_t) { return D::outlookRecord(uint16_t(300), 12345); }, bytes(320)},
         {"outlook record whose length's repeat differs", 39, [](uint32_t) { return D::outlookRecord(300, 12345, 301); },
@@ -299,13 +341,14 @@ TEST(DocumentValidatorsTest, AnRtfdTextLeavesItsGraphicsForTheHitHandling)
         SCOPED_TRACE(s);
         CatalogueValidatorRig rig(s, 1000);
         Volume& v = rig.volume();
-        rig.put(10, rtfd("{{\\NeXTGraphic Pasted Graphic.tiff \\width2880 \\height1920\n}\xac}"
-                         "{{\\nextgraphic Pasted Graphic.tiff \\width2880 \\height1920\n}\xac}"
-                         "{{\\NeXTGraphic chart.pdf \\width400 \\height400\n}\xac}"
-                         "{{\\NeXTGraphic dir\\\\photo.JPG \\width-41 \\height6013\n}\xac}"
-                         "{{\\NeXTGraphic short.png \\wid \\height400\n}\xac}"
-                         "{{\\NeXTGraphic noext \\width400 \\height400\n}\xac}"
-                         "{{\\NeXTGraphic two parts.gif \\width400\n}\xac}"));
+        rig.put(10,
+            rtfd("{{\\NeXTGraphic Pasted Graphic.tiff \\width2880 \\height1920\n}\xac}"
+                 "{{\\nextgraphic Pasted Graphic.tiff \\width2880 \\height1920\n}\xac}"
+                 "{{\\NeXTGraphic chart.pdf \\width400 \\height400\n}\xac}"
+                 "{{\\NeXTGraphic dir\\\\photo.JPG \\width-41 \\height6013\n}\xac}"
+                 "{{\\NeXTGraphic short.png \\wid \\height400\n}\xac}"
+                 "{{\\NeXTGraphic noext \\width400 \\height400\n}\xac}"
+                 "{{\\NeXTGraphic two parts.gif \\width400\n}\xac}"));
         auto checked = rig.check(kRtf, 10, 1);
         ASSERT_EQ(checked.answer, Answer::Yes);
         EXPECT_EQ(graphicsOf(v), (std::vector<Graphic>{{"Pasted Graphic.tiff", 144, 96}, {"dirphoto.JPG", -2, 300}}));

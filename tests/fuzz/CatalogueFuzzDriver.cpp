@@ -13,7 +13,8 @@ int main(int argc, char** argv)
              StillImageFiles::png({{"gAMA", 4}, {"IDAT", 9000}, {"IEND", 0}}), StillImageFiles::icns(4000),
              DocumentFiles::zip(70000, 10), DocumentFiles::pdf({3000, 40000}), DocumentFiles::rar4({5000, 300}),
              DocumentFiles::compoundFile(1, 2, {"Root Entry", "WordDocument"}),
-             DocumentFiles::indesign({1, 2}, {2, 3}, 3, {100, 5000}), DocumentFiles::outlookRecord(uint16_t(300), 1234567)}) {
+             DocumentFiles::indesign({1, 2}, {2, 3}, 3, {100, 5000}),
+             DocumentFiles::outlookRecord(uint16_t(300), 1234567)}) {
         file.insert(file.begin(), steering.begin(), steering.end());
         driver.seeds.push_back(std::move(file));
     }
