@@ -47,6 +47,14 @@ CatalogueFind notFound(CatalogueValidation& v, uint64_t atBlock, const Sig& sig,
     return CatalogueFind::of(v.fallbackLength(sig, atBlock));
 }
 
+// The first sector past a search through bytes from the file's start; a sector size the reads
+// refuse searches nothing.
+uint64_t searchEnd(const BlockAreaReader& r, uint64_t bytes)
+{
+    uint32_t sector = r.bytesPerSector();
+    return sector ? CatalogueValidation::kSearchWindowSectors - 1 + bytes / sector : 0;
+}
+
 bool isRarBlock(uint8_t type)
 {
     return type >= kFirstRarBlock && type <= kRarEndOfArchive;
@@ -140,9 +148,8 @@ std::optional<CatalogueFind> DocumentValidators::checkZIP_FileAtBlock(CatalogueV
     const Sig& sig)
 {
     BlockAreaReader r = v.reader(atBlock, CatalogueValidation::kSearchWindowSectors);
-    uint64_t searchEnd =
-        CatalogueValidation::kSearchWindowSectors - 1 + CatalogueValidation::maximumSize(sig) / r.bytesPerSector() / 2;
-    auto found = r.findForward(0, 0, searchEnd, kEndOfCentralDirectory);
+    // Through half the maximum size.
+    auto found = r.findForward(0, 0, searchEnd(r, CatalogueValidation::maximumSize(sig) / 2), kEndOfCentralDirectory);
     if (found.end != End::Found)
         return notFound(v, atBlock, sig, found, r);
     // The window that found the record holds it whole.
@@ -155,9 +162,8 @@ std::optional<CatalogueFind> DocumentValidators::checkPDF_FileAtBlock(CatalogueV
     const Sig& sig)
 {
     BlockAreaReader r = v.reader(atBlock, CatalogueValidation::kSearchWindowSectors);
-    uint64_t searchEnd =
-        CatalogueValidation::kSearchWindowSectors - 1 + CatalogueValidation::maximumSize(sig) / r.bytesPerSector();
-    auto found = r.findForwardAfter(0, 0, searchEnd, kEndOfFile, kLineEndBehind, kLineEnds);
+    auto found = r.findForwardAfter(0, 0, searchEnd(r, CatalogueValidation::maximumSize(sig)), kEndOfFile,
+        kLineEndBehind, kLineEnds);
     if (found.end != End::Found)
         return notFound(v, atBlock, sig, found, r);
     return CatalogueFind::withEnd(found.offset + kEndOfFile.size());
@@ -216,7 +222,7 @@ std::optional<CatalogueFind> DocumentValidators::checkRTF_FileAtBlock(CatalogueV
     // size, the area's end or a failed read.
     BlockAreaReader r = v.reader(atBlock, CatalogueValidation::kSearchWindowSectors);
     uint32_t sector = r.bytesPerSector();
-    uint64_t most = CatalogueValidation::maximumSize(sig);
+    uint64_t most = sector ? CatalogueValidation::maximumSize(sig) : 0;
     std::string text;
     for (uint64_t s = 0; text.size() < most && !v.stopRequested(); ++s) {
         auto bytes = s <= UINT64_MAX / sector ? r.bytes(s * sector, sector) : std::nullopt;

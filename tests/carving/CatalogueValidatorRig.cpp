@@ -3,6 +3,7 @@
 #include "Sig.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -17,6 +18,15 @@ BlockArea partition(Volume& v, uint64_t areaSectors, uint64_t volumeStart)
 }
 
 } // namespace
+
+std::string caseAndSectorName(const char* name, uint32_t bytesPerSector)
+{
+    std::string out = std::string(name) + "_" + std::to_string(bytesPerSector);
+    for (char& ch : out)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return out;
+}
 
 CatalogueValidatorRig::CatalogueValidatorRig(uint32_t bytesPerSector, uint64_t areaSectors, uint64_t volumeStart)
     : bytesPerSector_(bytesPerSector), volumeStart_(volumeStart),

@@ -16,6 +16,9 @@ constexpr uint32_t kBmp = 2, kJpg = 3, kGif = 4, kPng = 6, kIcns = 20;
 // The documents' and archives' codes.
 constexpr uint32_t kZip = 21, kRar = 23, kPdf = 24, kRtf = 25, kMso = 30, kIndd = 47;
 
+// A parameterised test's name from its case's name and sector size, letters, digits and _.
+std::string caseAndSectorName(const char* name, uint32_t bytesPerSector);
+
 // A disk held in memory (CarvingRig's) whose Volume is made a partition of it, as a catalogue
 // search's validators see it: the Volume starts at device sector volumeStart and its block
 // area is areaSectors sectors (blockSize 1). Failed reads are only logged.

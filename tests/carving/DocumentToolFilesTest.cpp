@@ -267,11 +267,7 @@ TEST_P(DocumentToolFilesTest, ACutCopyIsNotJumpedOver)
 
 INSTANTIATE_TEST_SUITE_P(Files, DocumentToolFilesTest,
     ::testing::Combine(::testing::ValuesIn(toolCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
+        return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param));
     });
 
 struct SampleCase {

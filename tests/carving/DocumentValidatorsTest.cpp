@@ -302,11 +302,7 @@ TEST_P(DocumentValidatorTest, SizesTheFileByItsRule)
 
 INSTANTIATE_TEST_SUITE_P(Files, DocumentValidatorTest,
     ::testing::Combine(::testing::ValuesIn(documentCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
+        return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param));
     });
 
 struct Graphic {
@@ -445,6 +441,21 @@ TEST(DocumentValidatorsTest, AStopRequestEndsTheWalksWithinOneStep)
         EXPECT_EQ(checked.foundSize, kMegabyte < (2000 - 11) * s ? kMegabyte : (2000 - 11) * s);
         EXPECT_FALSE(checked.skipFileSize);
         EXPECT_EQ(zip.device().reads(), 1);
+    }
+}
+
+// A Volume whose sector size the reads refuse (a damaged record): nothing is read, and no
+// search divides by it.
+TEST(DocumentValidatorsTest, ASectorSizeTheReadsRefuseReadsNothing)
+{
+    for (uint32_t code : {kZip, kRar, kPdf, kRtf, kMso, kIndd, 39u}) {
+        SCOPED_TRACE(code);
+        CatalogueValidatorRig rig(512, 100);
+        rig.put(10, D::zip(3000));
+        rig.volume().setU32BytesInSector(0);
+        auto checked = rig.check(code, 10, 1);
+        EXPECT_EQ(rig.device().reads(), 0);
+        EXPECT_FALSE(checked.skipFileSize);
     }
 }
 
