@@ -18,10 +18,10 @@ struct CatalogueFind {
     // An RTF text: the graphics of the last RTFD text (the Volume's rtfdArray) are counted
     // into skipSize; graphics, when set, replace them first (its text named some).
     bool rtfText = false;
-    std::optional<std::vector<RtfGraphic>> graphics;
+    std::optional<std::vector<RtfGraphic>> graphics{};
     // Not empty: the file's own name (without extension) and folder path below Root.
-    std::string name;
-    std::string parentPath;
+    std::string name{};
+    std::string parentPath{};
 
     static CatalogueFind of(uint64_t size, bool endFound = false)
     {

@@ -242,8 +242,9 @@ TEST_P(DocumentToolFilesTest, InTheMiddleOfTheAreaTheFileIsFoundAndSized)
     EXPECT_EQ(checked.skipFileSize, e.skipFileSize);
     EXPECT_EQ(checked.skipSize, tool().code == kRtf ? e.graphics : e.skipFileSize ? e.size / s : 0);
     EXPECT_EQ(checked.extension, e.extension);
-    if (tool().code == kRtf)
+    if (tool().code == kRtf) {
         EXPECT_EQ(rig.volume().lookForRtfAttachments, e.graphics != 0);
+    }
 }
 
 // A copy cut short: an archive or PDF whose end is gone is given the maximum size and not
@@ -259,16 +260,16 @@ TEST_P(DocumentToolFilesTest, ACutCopyIsNotJumpedOver)
     auto checked = rig.check(tool().code, kAt, kMaximumMB);
     ASSERT_EQ(checked.answer, Answer::Yes);
     EXPECT_FALSE(checked.skipFileSize);
-    if (tool().code == kRtf)
+    if (tool().code == kRtf) {
         EXPECT_EQ(checked.foundSize, textOf(cut).rfind('}') + 1);
-    else
+    } else {
         EXPECT_EQ(checked.foundSize, kMaximumMB * 1048576ull);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DocumentToolFilesTest,
-    ::testing::Combine(::testing::ValuesIn(toolCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param));
-    });
+    ::testing::Combine(::testing::ValuesIn(toolCases()), ::testing::Values(512u, 4096u)),
+    [](const auto& info) { return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param)); });
 
 struct SampleCase {
     const char* member;

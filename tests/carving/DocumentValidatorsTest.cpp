@@ -295,15 +295,16 @@ TEST_P(DocumentValidatorTest, SizesTheFileByItsRule)
     ASSERT_EQ(checked.answer, Answer::Yes);
     EXPECT_EQ(checked.foundSize, expected->size) << file.size() << "-byte file";
     EXPECT_EQ(checked.skipFileSize, expected->skipFileSize);
-    if (c.code != kRtf)
+    // An RTF text's skipSize counts its graphics.
+    if (c.code != kRtf) {
         EXPECT_EQ(checked.skipSize, expected->skipFileSize ? checked.foundSize / s : 0);
+    }
     EXPECT_EQ(checked.extension, expected->extension);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DocumentValidatorTest,
-    ::testing::Combine(::testing::ValuesIn(documentCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param));
-    });
+    ::testing::Combine(::testing::ValuesIn(documentCases()), ::testing::Values(512u, 4096u)),
+    [](const auto& info) { return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param)); });
 
 struct Graphic {
     std::string filename;
