@@ -3,6 +3,7 @@
 #include "BlockArea.h"
 #include "BlockAreaReader.h"
 #include "CatalogueFind.h"
+#include "DoneSectorSet.h"
 
 #include <cstdint>
 #include <map>
@@ -43,6 +44,10 @@ public:
     // What a find leaves in the Volume for the hit handling: an RTF text's graphics (and
     // their count in sig's skipSize, with lookForRtfAttachments), a file's own name and path.
     void keep(const CatalogueFind& find, Sig& sig);
+    // The device sectors at which a frame of an MPEG audio file already measured begins
+    // (the Volume's mp3DoneArray).
+    bool isMp3Done(uint64_t deviceSector);
+    void addMp3Done(uint64_t deviceSector);
 
     // Refused hits of codes whose validator is not built yet, by code.
     void countNotBuiltYet(uint32_t typeOfFile) { ++notBuiltYet_[typeOfFile]; }
@@ -52,4 +57,5 @@ private:
     Volume& volume_;
     BlockArea area_;
     std::map<uint32_t, uint64_t> notBuiltYet_;
+    DoneSectorSet mp3Done_;
 };

@@ -19,15 +19,6 @@ BlockArea partition(Volume& v, uint64_t areaSectors, uint64_t volumeStart)
 
 } // namespace
 
-std::string caseAndSectorName(const char* name, uint32_t bytesPerSector)
-{
-    std::string out = std::string(name) + "_" + std::to_string(bytesPerSector);
-    for (char& ch : out)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return out;
-}
-
 CatalogueValidatorRig::CatalogueValidatorRig(uint32_t bytesPerSector, uint64_t areaSectors, uint64_t volumeStart)
     : bytesPerSector_(bytesPerSector), volumeStart_(volumeStart),
       // A sector past the area, so that a read running past it would find bytes to read.
@@ -67,4 +58,13 @@ CatalogueValidatorRig::Checked CatalogueValidatorRig::check(uint32_t typeOfFile,
     c.foundName = volume().foundName;
     c.foundParentPath = volume().foundParentPath;
     return c;
+}
+
+std::string caseName(const std::string& name, uint32_t bytesPerSector)
+{
+    std::string out = name + "_" + std::to_string(bytesPerSector);
+    for (char& ch : out)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return out;
 }

@@ -269,7 +269,7 @@ TEST_P(DocumentToolFilesTest, ACutCopyIsNotJumpedOver)
 
 INSTANTIATE_TEST_SUITE_P(Files, DocumentToolFilesTest,
     ::testing::Combine(::testing::ValuesIn(toolCases()), ::testing::Values(512u, 4096u)),
-    [](const auto& info) { return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param)); });
+    [](const auto& info) { return caseName(std::get<0>(info.param).name, std::get<1>(info.param)); });
 
 struct SampleCase {
     const char* member;

@@ -304,7 +304,7 @@ TEST_P(DocumentValidatorTest, SizesTheFileByItsRule)
 
 INSTANTIATE_TEST_SUITE_P(Files, DocumentValidatorTest,
     ::testing::Combine(::testing::ValuesIn(documentCases()), ::testing::Values(512u, 4096u)),
-    [](const auto& info) { return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param)); });
+    [](const auto& info) { return caseName(std::get<0>(info.param).name, std::get<1>(info.param)); });
 
 struct Graphic {
     std::string filename;

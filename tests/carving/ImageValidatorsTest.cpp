@@ -241,9 +241,8 @@ TEST_P(ImageValidatorTest, SizesTheFileByItsRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ImageValidatorTest,
-    ::testing::Combine(::testing::ValuesIn(imageCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        return caseAndSectorName(std::get<0>(info.param).name, std::get<1>(info.param));
-    });
+    ::testing::Combine(::testing::ValuesIn(imageCases()), ::testing::Values(512u, 4096u)),
+    [](const auto& info) { return caseName(std::get<0>(info.param).name, std::get<1>(info.param)); });
 
 TEST(ImageValidatorsTest, AStopRequestEndsTheWalkWithinOneStep)
 {
