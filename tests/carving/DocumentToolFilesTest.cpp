@@ -14,7 +14,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace {
 
@@ -24,12 +23,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kAt = 100;
 constexpr uint64_t kVolumeStart = 64;
 constexpr uint32_t kMaximumMB = 20;
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
 
 std::string textOf(const Bytes& b)
 {
@@ -64,7 +57,7 @@ Made run(const std::vector<std::string>& argv, const std::string& out, const cha
     if (!ExternalTool::available(argv.front()))
         return {{}, argv.front() + " is not installed (Debian package " + package + ")"};
     auto result = ExternalTool::run(argv, input);
-    Bytes file = readFile(out);
+    Bytes file = FixtureFiles::readAll(out);
     if (!result.ok() || file.empty())
         return {{}, argv.front() + " could not make the file: " + result.err};
     return {file, {}};
