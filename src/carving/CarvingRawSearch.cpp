@@ -1,6 +1,11 @@
 #include "CarvingRawSearch.h"
 
 #include "AlertRequest.h"
+#include "BlockArea.h"
+#include "CatalogueCodeTable.h"
+#include "CatalogueHits.h"
+#include "CatalogueMethodCheck.h"
+#include "CatalogueValidation.h"
 #include "ControllerServices.h"
 #include "Format.h"
 #include "SignatureGroups.h"
@@ -19,7 +24,8 @@ void CarvingRawSearch::populateBTreeSigArray(Volume& volume)
     SignatureGroups::add(SignatureGroups::sigsOf(volume.sigArray, true), *volume.btreeSigArray);
 }
 
-void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position)
+void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const BlockArea& validatorArea,
+    const char* status, uint64_t position)
 {
     SnapshotPair snapshot(snapshot_.dataFile, snapshot_.positionFile);
     RawSearchFrame frame(volume, area, status, snapshot);
@@ -29,8 +35,18 @@ void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const c
     frame.setUp();
     PhotoMethodCheck photo(volume, area, snapshot, maker_, x3fKind_);
     photo.prepare();
+    CatalogueValidation validation(volume, validatorArea);
+    CatalogueHits hits(volume, validation, snapshot, pictureProbe_);
+    CatalogueMethodCheck others(volume, hits);
+    photo.setOthers(&others);
     frame.run(position, photo);
     photo.finish();
+    reportNotBuiltYet(validation);
+    reportLeftOut(snapshot);
+}
+
+void CarvingRawSearch::reportLeftOut(const SnapshotPair& snapshot)
+{
     if (snapshot.leftOut() == 0)
         return;
     // Not waited for: a resumed search may run with nobody there to answer.
@@ -44,7 +60,7 @@ void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const c
 void CarvingRawSearch::signatureSearchDiskPhotoMethodStartAt(Volume& volume, uint64_t position)
 {
     photoMethodLoop(volume, {volume.HPlusVolStart, uint32_t(std::max(volume.blockSize, 0)), volume.totalBlocks},
-        "default", position);
+        BlockArea::ofMedium(volume), "default", position);
 }
 
 void CarvingRawSearch::notYet(const char* loop)
@@ -52,9 +68,30 @@ void CarvingRawSearch::notYet(const char* loop)
     SystemLog::log(format("Signature search: %@ is not built yet; nothing is searched", loop));
 }
 
-void CarvingRawSearch::signatureSearchDiskStartAt(Volume&, uint64_t)
+void CarvingRawSearch::signatureSearchDiskStartAt(Volume& volume, uint64_t position)
 {
-    notYet("the whole-disk search by the catalogue");
+    const uint64_t sectors = volume.sizeInSect > volume.HPlusVolStart ? volume.sizeInSect - volume.HPlusVolStart : 0;
+    const CarvingArea area{volume.HPlusVolStart, 1, sectors};
+    SnapshotPair snapshot(snapshot_.dataFile, snapshot_.positionFile);
+    RawSearchFrame frame(volume, area, "default", snapshot);
+    if (!frame.accepted())
+        return;
+    frame.setChunkBytes(chunkBytes_);
+    frame.setUp();
+    // Hits past the searched range are sized over the whole disk, not cut at the range's end.
+    CatalogueValidation validation(volume, BlockArea::ofMedium(volume));
+    CatalogueHits hits(volume, validation, snapshot, pictureProbe_);
+    CatalogueMethodCheck check(volume, hits);
+    frame.run(position, check);
+    reportNotBuiltYet(validation);
+    reportLeftOut(snapshot);
+}
+
+void CarvingRawSearch::reportNotBuiltYet(const CatalogueValidation& validation)
+{
+    for (auto [code, hits] : validation.notBuiltYet())
+        SystemLog::log(format("Signature search: %@ hits of type %@ were not added: %@ is not built yet", hits, code,
+            std::string(CatalogueCodeTable::entryFor(code).validator)));
 }
 
 void CarvingRawSearch::signatureSearchOnFreeSpaceOnlyStartAt(Volume&, uint64_t)

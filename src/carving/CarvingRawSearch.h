@@ -1,15 +1,19 @@
 #pragma once
 
+#include "CatalogueHits.h"
 #include "PhotoMethodCheck.h"
 #include "RawSearch.h"
 
 #include <cstdint>
 #include <string>
 
+struct BlockArea;
+class CatalogueValidation;
+class SnapshotPair;
+
 // The raw search loops the scan threads call (RawSearch), installed once by the program.
-// Each loop appends to the snapshot pair the controller made before it started. The
-// catalogue-method loops and the loops over a volume's free space and tree are still to
-// come: they only log.
+// Each loop appends to the snapshot pair the controller made before it started. The loops
+// over a volume's free space and tree are still to come: they only log.
 class CarvingRawSearch : public RawSearch {
 public:
     struct SnapshotFiles {
@@ -33,14 +37,21 @@ public:
     void setValidatorMaker(PhotoMethodCheck::Maker maker) { maker_ = std::move(maker); }
     void setX3fKind(PhotoMethodCheck::X3fKind kind) { x3fKind_ = std::move(kind); }
     void setChunkBytes(uint64_t bytes) { chunkBytes_ = bytes; }
+    void setPictureProbe(CatalogueHits::PictureProbe probe) { pictureProbe_ = std::move(probe); }
 
 private:
-    // The photo method over area with the frame's status text.
-    void photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position);
+    // The photo method over area with the frame's status text; the catalogue method's
+    // validators of the other types read within validatorArea.
+    void photoMethodLoop(Volume& volume, CarvingArea area, const BlockArea& validatorArea, const char* status,
+        uint64_t position);
     static void notYet(const char* loop);
+    // Told once the loop has ended.
+    static void reportLeftOut(const SnapshotPair& snapshot);
+    static void reportNotBuiltYet(const CatalogueValidation& validation);
 
     SnapshotFiles snapshot_;
     PhotoMethodCheck::Maker maker_;
     PhotoMethodCheck::X3fKind x3fKind_;
     uint64_t chunkBytes_ = CarvingWindows::kChunkBytes;
+    CatalogueHits::PictureProbe pictureProbe_;
 };

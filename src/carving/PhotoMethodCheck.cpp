@@ -141,6 +141,8 @@ RawSearchFrame::Step PhotoMethodCheck::test(const RawSearchFrame::Unit& unit)
             SystemLog::log(format("Signature search: no folder for \"%@\" files", outcome.parentKey));
         }
     }
+    if (size == 0 && others_)
+        return others_->test(unit);
     if (!outcome.skip)
         return {};
     const uint64_t bytesPerSector = v_.u32BytesInSector;
