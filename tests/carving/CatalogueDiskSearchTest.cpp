@@ -136,8 +136,8 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     LogCapture log;
     search(rig, types.marked);
 
-    EXPECT_EQ(rig.childNames(),
-        (std::vector<std::string>{"jpg files", "png files", "gif files", "bmp files", "icns files", "abc files"}));
+    EXPECT_EQ(rig.childNames(), (std::vector<std::string>{"jpg files", "png files", "gif files", "bmp files",
+                                    "icns files", "abc files"}));
     for (const Planted& p : disk.planted)
         expectFoundExactly(rig, p);
     const NewDir* user = foundAt(rig.child("abc files"), 1900);
@@ -154,9 +154,9 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     if (refused) {
         const std::string told = "Signature search: 1 hits of type " + std::to_string(refused) + " were not added";
         std::vector<std::string> lines = log.lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(told) != std::string::npos;
-        })) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+            [&](const std::string& line) { return line.find(told) != std::string::npos; }))
+            << ::testing::PrintToString(lines);
     }
     if (!ExternalTool::available("convert"))
         GTEST_SKIP() << "the ImageMagick pictures were left out (Debian package imagemagick)";
