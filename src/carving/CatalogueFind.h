@@ -15,6 +15,8 @@ struct CatalogueFind {
     bool endFound = false;
     // Not empty: the Sig's extension becomes this, for this hit and the later ones.
     std::string extension;
+    // Set: the search jumps over this many bytes instead of size.
+    std::optional<uint64_t> jump = std::nullopt;
     // An RTF text: the graphics of the last RTFD text (the Volume's rtfdArray) are counted
     // into skipSize; graphics, when set, replace them first (its text named some).
     bool rtfText = false;

@@ -27,8 +27,8 @@ void PrintTo(const CodeCase& c, std::ostream* os)
 
 std::vector<CodeCase> codeCases()
 {
-    const std::set<uint32_t> built{2, 3, 4, 6, 13, 14, 15, 16, 17, 18, 20, 21, 23, 24, 25, 26, 27, 28, 30, 32, 33, 34,
-        35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47};
+    const std::set<uint32_t> built{2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26,
+        27, 28, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47};
     const std::set<uint32_t> noCheck{0, 1, 7, 22, 29};
     const std::set<uint32_t> skipNo{2, 11, 15, 18, 20, 28, 30, 47};
     const std::set<uint32_t> skipAtEnd{3, 13, 21, 24};
@@ -106,10 +106,11 @@ TEST(CatalogueCodeTableTest, ListsEachCodeOnceUnderItsOwnValidator)
 
 TEST(CatalogueCodeTableTest, RefusalsOfCodesNotBuiltYetAreCountedByCode)
 {
+    // Every code's validator is built now: the count is asked for directly.
     CatalogueValidatorRig rig(512, 100);
-    rig.check(5, 1);
-    rig.check(5, 2);
-    rig.check(31, 3);
+    rig.validation().countNotBuiltYet(5);
+    rig.validation().countNotBuiltYet(5);
+    rig.validation().countNotBuiltYet(31);
     EXPECT_EQ(rig.validation().notBuiltYet(), (std::map<uint32_t, uint64_t>{{5, 2}, {31, 1}}));
 }
 
