@@ -10,6 +10,7 @@
 #include "CatalogueHits.h"
 #include "CatalogueMethodCheck.h"
 #include "CatalogueValidation.h"
+#include "DocumentFiles.h"
 #include "ExternalTool.h"
 #include "HfsScanSupport.h"
 #include "LogCapture.h"
@@ -161,6 +162,67 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     }
     if (!ExternalTool::available("convert"))
         GTEST_SKIP() << "the ImageMagick pictures were left out (Debian package imagemagick)";
+}
+
+// The documents and archives, made by Debian's tools where they are installed and by hand
+// from their layouts otherwise, found by the built-in types with their bytes; a renamed Office
+// file, an InDesign book and an Outlook record of a type the user added, filed as they say.
+TEST(CatalogueDiskSearch, FindsThePlantedDocumentsAndArchives)
+{
+    TempDir tools;
+    std::ofstream(tools.file("letter.txt")) << std::string(3000, 'k') << "\nworth keeping\n";
+    auto made = [&](std::vector<std::string> argv, const std::string& out) {
+        return ExternalTool::available(argv.front()) && ExternalTool::run(argv).ok() ? readFile(out) : Bytes{};
+    };
+    std::ofstream(tools.file("in.ps")) << "%!PS\n72 720 moveto /Helvetica findfont 12 scalefont setfont (kept) show "
+                                          "showpage\n";
+    Bytes zip = made({"zip", "-q", "-j", tools.file("a.zip"), tools.file("letter.txt")}, tools.file("a.zip"));
+    Bytes pdf = made({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
+                         "-sOutputFile=" + tools.file("a.pdf"), tools.file("in.ps")},
+        tools.file("a.pdf"));
+    // Its last end-of-file line's line end is no part of the length.
+    if (!pdf.empty() && pdf.back() == '\n')
+        pdf.pop_back();
+    Bytes rtf = made({"enscript", "-q", "--language=rtf", "-p", tools.file("a.rtf"), tools.file("letter.txt")},
+        tools.file("a.rtf"));
+    if (auto brace = std::string(rtf.begin(), rtf.end()).rfind('}'); brace != std::string::npos)
+        rtf.resize(brace + 1);
+    // All the sectors its FAT addresses, which its length counts.
+    Bytes workbook = DocumentFiles::compoundFile(1, 2, {"Root Entry", "Workbook"});
+    workbook.resize((128 + 1) * kSector, 0);
+
+    Disk disk(8192);
+    disk.plant("zip files", 10, zip);
+    disk.plant("pdf files", 100, pdf);
+    disk.plant("rar files", 300, DocumentFiles::rar4({9000, 300}));
+    disk.plant("xls files", 400, workbook);
+    disk.plant("indd files", 600, DocumentFiles::indesign({1, 2}, {2, 3}, 3, {100, 5000}));
+    disk.plant("indb files", 700, DocumentFiles::indesign({1, 10, 1, "BOOKBOOK"}, {1, 10, 1, "BOOKBOOK"}, 10, {}));
+    Bytes record = DocumentFiles::outlookRecord(uint16_t(300), 1234567);
+    disk.put(800, record);
+    // Last: the text runs on over the filler, which holds no brace.
+    disk.plant("rtf files", 7000, rtf);
+
+    CarvingRig rig(disk.bytes);
+    BuiltIn types;
+    types.add(catalogueType("olk14Message", 0, 4, 0x52656350, 39));
+    search(rig, types.marked);
+
+    for (const Planted& p : disk.planted)
+        expectFoundExactly(rig, p);
+    const NewDir* folder = nullptr;
+    for (const char* name :
+        {"Office 2011 Identities", "Main Identity", "Data Records", "Messages", "0T", "0B", "1M", "234K"}) {
+        folder = rig.child(name, folder);
+        ASSERT_NE(folder, nullptr) << name;
+    }
+    EXPECT_EQ(rig.childNames(folder), (std::vector<std::string>{"x00_1234567.olk14Message"}));
+    const NewDir* found = foundAt(folder, 800);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(rig.bytesOf(found), record);
+    EXPECT_EQ(rig.volume().fileCount, disk.planted.size() + 1) << "nothing else";
+    if (zip.empty() || pdf.empty() || rtf.empty())
+        GTEST_SKIP() << "files of missing tools were left out (Debian packages zip, ghostscript, enscript)";
 }
 
 TEST(CatalogueDiskSearch, FilesPastTheSearchedRangeAreSizedOverTheWholeDisk)
