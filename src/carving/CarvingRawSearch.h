@@ -1,15 +1,18 @@
 #pragma once
 
+#include "BlockSectorsCheck.h"
 #include "PhotoMethodCheck.h"
 #include "RawSearch.h"
 
 #include <cstdint>
 #include <string>
 
+class SnapshotPair;
+
 // The raw search loops the scan threads call (RawSearch), installed once by the program.
 // Each loop appends to the snapshot pair the controller made before it started. The
-// catalogue-method loops and the loops over a volume's free space and tree are still to
-// come: they only log.
+// catalogue method's test of a sector is still to come: its loops only log, and the other
+// loops hand it nothing.
 class CarvingRawSearch : public RawSearch {
 public:
     struct SnapshotFiles {
@@ -35,8 +38,22 @@ public:
     void setChunkBytes(uint64_t bytes) { chunkBytes_ = bytes; }
 
 private:
+    // A search inside a volume, a sector of each unit at a time.
+    struct BlockLoop {
+        CarvingArea area;
+        // The number the position records give unit 0.
+        uint64_t positionBase = 0;
+        bool photo = true;
+        BlockSectorsCheck::UsedFlags used;
+        BlockSectorsCheck::Known known;
+        bool countKnownUnit = false;
+        bool progressEveryUnit = false;
+    };
+
     // The photo method over area with the frame's status text.
     void photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position);
+    void blockLoop(Volume& volume, const BlockLoop& loop, uint64_t position);
+    void reportLeftOut(const SnapshotPair& snapshot) const;
     static void notYet(const char* loop);
 
     SnapshotFiles snapshot_;
