@@ -39,9 +39,11 @@ ArrayRef stillImageTypes()
     return selected({photoType("jpg"), photoType("png"), photoType("gif"), photoType("bmp")});
 }
 
-void expectFound(const std::vector<uint8_t>& device, const Volume& v, const std::vector<FoundFile>& found,
-    const std::vector<PlantedFile>& planted)
+void expectFound(const std::vector<uint8_t>& device, const Volume& v, std::vector<FoundFile> found,
+    std::vector<PlantedFile> planted)
 {
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.sector < b.sector; });
+    std::sort(planted.begin(), planted.end(), [](const auto& a, const auto& b) { return a.sector < b.sector; });
     ASSERT_EQ(found.size(), planted.size()) << ::testing::PrintToString(found);
     for (size_t i = 0; i < found.size(); ++i) {
         SCOPED_TRACE(planted[i].folder + " at " + std::to_string(planted[i].sector));

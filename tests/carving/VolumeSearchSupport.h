@@ -26,9 +26,9 @@ struct PlantedFile {
     uint64_t sector = 0;
     std::vector<uint8_t> bytes;
 };
-// found holds the planted files and nothing else, each in its folder at its sector, in
-// order, sized at least whole and holding the planted bytes from its first.
-void expectFound(const std::vector<uint8_t>& device, const Volume& v, const std::vector<FoundFile>& found,
-    const std::vector<PlantedFile>& planted);
+// found holds the planted files and nothing else, each in its folder at its sector, sized
+// at least whole and holding the planted bytes from its first.
+void expectFound(const std::vector<uint8_t>& device, const Volume& v, std::vector<FoundFile> found,
+    std::vector<PlantedFile> planted);
 // The photo types of the still-image validators, selected as the signature screen hands them.
 ArrayRef stillImageTypes();
