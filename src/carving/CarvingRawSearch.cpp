@@ -1,13 +1,13 @@
 #include "CarvingRawSearch.h"
 
 #include "AlertRequest.h"
+#include "BTreeTableClassUInt32.h"
 #include "ControllerServices.h"
 #include "Format.h"
+#include "LogText.h"
 #include "SignatureGroups.h"
 #include "SnapshotPair.h"
 #include "SystemLog.h"
-#include "BTreeTableClassUInt32.h"
-#include "LogText.h"
 #include "Volume.h"
 
 #include <optional>

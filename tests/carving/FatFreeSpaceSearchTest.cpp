@@ -44,15 +44,15 @@ protected:
             GTEST_SKIP() << "needs " << missing;
         const Layout& l = GetParam();
         FatToolImage tool(dir.file("fat.img"), l.fatBits, l.sectorSize, l.sectorsPerCluster, l.bytes);
-        tool.copyFiles("", {{"A.JPG", jpeg}, {"FILLER.BIN", std::vector<uint8_t>(l.bytes / 3)}, {"B.PNG", png},
-                               {"LIVE.JPG", live}});
+        tool.copyFiles("",
+            {{"A.JPG", jpeg}, {"FILLER.BIN", std::vector<uint8_t>(l.bytes / 3)}, {"B.PNG", png}, {"LIVE.JPG", live}});
         tool.deleteFile("A.JPG");
         tool.deleteFile("B.PNG");
         content = tool.content();
         std::ifstream f(tool.path(), std::ios::binary);
         image.assign(std::istreambuf_iterator<char>(f), {});
-        geometry = *FatGeometry::fromBootSector(
-            image, *FatGeometry::typeOf(content), l.sectorSize, image.size() / l.sectorSize);
+        geometry = *FatGeometry::fromBootSector(image, *FatGeometry::typeOf(content), l.sectorSize,
+            image.size() / l.sectorSize);
         lastClusterSector = geometry.clusterSector(geometry.highestCluster());
         std::copy(gif.begin(), gif.end(), image.begin() + long(lastClusterSector * l.sectorSize));
         image.resize(image.size() + 64 * 1024);
@@ -66,7 +66,8 @@ protected:
     std::unique_ptr<ScannedImage> volume()
     {
         const uint32_t sectorSize = GetParam().sectorSize;
-        auto v = std::make_unique<ScannedImage>(image, sectorSize, 0, content, image.size() / sectorSize - 64 * 1024 / sectorSize);
+        auto v = std::make_unique<ScannedImage>(image, sectorSize, 0, content,
+            image.size() / sectorSize - 64 * 1024 / sectorSize);
         v->volume().sigArray = stillImageTypes();
         v->volume().setRawSearchStart(0, 100);
         return v;

@@ -50,9 +50,10 @@ struct Volume3 {
     uint64_t jpgSector = 0, pngSector = 0, gifSector = 0;
 };
 
-class HfsFreeSpaceSearch : public ::testing::TestWithParam<uint32_t> {
+// The volume scanned by the tree scan, its bitmap found, the still images selected.
+class ScannedVolume3 {
 protected:
-    HfsFreeSpaceSearch() : built(GetParam()), image(built.image, GetParam())
+    explicit ScannedVolume3(uint32_t sectorSize) : built(sectorSize), image(built.image, sectorSize)
     {
         Volume& v = image.volume();
         EXPECT_TRUE(image.scan());
@@ -69,6 +70,11 @@ protected:
     Volume3 built;
     ScannedImage image;
     TempDir dir;
+};
+
+class HfsFreeSpaceSearch : public ScannedVolume3, public ::testing::TestWithParam<uint32_t> {
+protected:
+    HfsFreeSpaceSearch() : ScannedVolume3(GetParam()) {}
 };
 
 TEST_P(HfsFreeSpaceSearch, FindsTheDeletedFilesWithTheirBytesAndNothingInsideAllocatedOnes)
@@ -97,23 +103,18 @@ struct Refusal {
     const char* logged;
 };
 
-class HfsFreeSpaceRefusal : public ::testing::TestWithParam<Refusal> {};
+class HfsFreeSpaceRefusal : public ScannedVolume3, public ::testing::TestWithParam<Refusal> {
+protected:
+    HfsFreeSpaceRefusal() : ScannedVolume3(512) {}
+};
 
 TEST_P(HfsFreeSpaceRefusal, LeavesTheTreeAsItIsWithALogLine)
 {
-    Volume3 built(512);
-    ScannedImage image(built.image, 512);
     Volume& v = image.volume();
-    ASSERT_TRUE(image.scan());
-    v.fillVIB();
-    v.fillAllocationExt();
-    v.sigArray = stillImageTypes();
-    v.setRawSearchStart(0, 100);
     GetParam().spoil(v);
     const auto entries = v.dirRoot->childrenArrayCount;
     LogCapture log;
-    TempDir dir;
-    CarvingRawSearch({dir.write("data", {}), dir.write("position", {})}).signatureSearchOnFreeSpaceOnlyStartAt(v, 0);
+    search();
     EXPECT_EQ(v.dirRoot->childrenArrayCount, entries);
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find(GetParam().logged), std::string::npos) << log.lines()[0];
@@ -121,8 +122,8 @@ TEST_P(HfsFreeSpaceRefusal, LeavesTheTreeAsItIsWithALogLine)
 
 INSTANTIATE_TEST_SUITE_P(Volumes, HfsFreeSpaceRefusal,
     ::testing::Values(Refusal{"BlockSizeZero", [](Volume& v) { v.blockSize = 0; }, "block size is 0"},
-        Refusal{"BitmapPastTheEnd",
-            [](Volume& v) { v.allocationExt.back().startBlock = uint32_t(v.totalBlocks); }, "outside the volume"},
+        Refusal{"BitmapPastTheEnd", [](Volume& v) { v.allocationExt.back().startBlock = uint32_t(v.totalBlocks); },
+            "outside the volume"},
         Refusal{"NoBitmap", [](Volume& v) { v.allocationExt.clear(); }, "bitmap was not found"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -19,14 +19,6 @@
 
 namespace {
 
-ArrayRef options(std::initializer_list<Value> values)
-{
-    auto a = Array::make();
-    for (const Value& v : values)
-        a->addObject(v);
-    return a;
-}
-
 class VolumeSearchScanThread : public ::testing::TestWithParam<uint32_t> {
 protected:
     ~VolumeSearchScanThread() override { RawSearch::install(nullptr); }
@@ -48,8 +40,9 @@ protected:
     }
     std::unique_ptr<ScanThreadRig> rigOf(const std::string& content, std::vector<uint8_t> image)
     {
-        auto rig = std::make_unique<ScanThreadRig>(
-            ScanThreadRig::partition(content, image.size() / GetParam(), GetParam()), std::move(image));
+        auto rig =
+            std::make_unique<ScanThreadRig>(ScanThreadRig::partition(content, image.size() / GetParam(), GetParam()),
+                std::move(image));
         RawSearch::install(std::make_shared<CarvingRawSearch>(
             CarvingRawSearch::SnapshotFiles{dir.write("data", {}), dir.write("position", {})}));
         rig->volume().setRawSearchStart(0, 100);
@@ -79,8 +72,8 @@ TEST_P(VolumeSearchScanThread, HfsFreeSpaceAfterTheFileSystemScan)
     auto rig = rigOf("Apple_HFS", hfsVolume());
     Volume& v = rig->volume();
     rig->run([&] {
-        v.scanForDeletedFilesHFS(options({Value::integer(1), Value::integer(1), Value(stillImageTypes()),
-            Value::integer(1)}));
+        v.scanForDeletedFilesHFS(ScanThreadRig::options(
+            {Value::integer(1), Value::integer(1), Value(stillImageTypes()), Value::integer(1)}));
     });
     expectSearchedToTheEnd(*rig);
     const ScannedTree tree = scannedTree(v.dirRoot);
@@ -99,7 +92,9 @@ TEST_P(VolumeSearchScanThread, VolumeTreeAfterTheTreeScan)
 {
     auto rig = rigOf("Apple_HFS", hfsVolume());
     Volume& v = rig->volume();
-    rig->run([&] { v.startMakingTree(options({"Normal Scan", Value::integer(1), Value(stillImageTypes())})); });
+    rig->run([&] {
+        v.startMakingTree(ScanThreadRig::options({"Normal Scan", Value::integer(1), Value(stillImageTypes())}));
+    });
     expectSearchedToTheEnd(*rig);
     const ScannedTree tree = scannedTree(v.dirRoot);
     EXPECT_TRUE(tree.count("live.txt"));
@@ -124,14 +119,15 @@ TEST_P(VolumeSearchScanThread, FatFreeSpaceAfterTheFileSystemScan)
     std::ifstream f(tool.path(), std::ios::binary);
     std::vector<uint8_t> image(std::istreambuf_iterator<char>(f), {});
     for (size_t at = 0; at + 32 <= image.size(); at += 32)
-        if (image[at] == 0xE5 && (std::equal(image.begin() + long(at) + 8, image.begin() + long(at) + 11, "JPG")
-                                     || std::equal(image.begin() + long(at) + 8, image.begin() + long(at) + 11, "PNG")))
+        if (image[at] == 0xE5
+            && (std::equal(image.begin() + long(at) + 8, image.begin() + long(at) + 11, "JPG")
+                || std::equal(image.begin() + long(at) + 8, image.begin() + long(at) + 11, "PNG")))
             std::fill_n(image.begin() + long(at), 32, 0);
     auto rig = rigOf(tool.content(), image);
     Volume& v = rig->volume();
     rig->run([&] {
-        v.scanForDeletedFilesFAT(options({Value::integer(1), Value::integer(1), Value(stillImageTypes()),
-            Value::integer(1)}));
+        v.scanForDeletedFilesFAT(ScanThreadRig::options(
+            {Value::integer(1), Value::integer(1), Value(stillImageTypes()), Value::integer(1)}));
     });
     expectSearchedToTheEnd(*rig);
     const ScannedTree tree = scannedTree(v.dirRoot);
