@@ -2,6 +2,9 @@
 
 #include "CatalogueValidation.h"
 #include "ImageValidators.h"
+#include "IsoMediaValidators.h"
+#include "Mp3Validator.h"
+#include "RiffIffValidators.h"
 #include "Sig.h"
 
 #include <array>
@@ -43,12 +46,12 @@ constexpr std::array<Entry, 48> kEntries{{
     notYet(11, "checkMRWFileAtBlock", Skip::No),
     notYet(12, "checkORF_FileAtBlock", Skip::Yes),
     // A WAVE file jumps only when it holds MPEG audio, sized to its last frame.
-    notYet(13, "checkWAVFileAtBlock", Skip::WhenEndFound),
-    notYet(14, "checkMIDIFileAtBlock", Skip::Yes),
-    notYet(15, "checkMOVFileAtBlock", Skip::No),
-    notYet(16, "checkMP3FileAtBlock", Skip::Yes),
-    notYet(17, "checkMP4FileAtBlock", Skip::Yes),
-    notYet(18, "checkAVIFileAtBlock", Skip::No),
+    built(13, "checkWAVFileAtBlock", Skip::WhenEndFound, &RiffIffValidators::checkWAVFileAtBlock),
+    built(14, "checkMIDIFileAtBlock", Skip::Yes, &RiffIffValidators::checkMIDIFileAtBlock),
+    built(15, "checkMOVFileAtBlock", Skip::No, &IsoMediaValidators::checkMOVFileAtBlock),
+    built(16, "checkMP3FileAtBlock", Skip::Yes, &Mp3Validator::checkMP3FileAtBlock),
+    built(17, "checkMP4FileAtBlock", Skip::Yes, &IsoMediaValidators::checkMP4FileAtBlock),
+    built(18, "checkAVIFileAtBlock", Skip::No, &RiffIffValidators::checkAVIFileAtBlock),
     notYet(19, "checkMPGFileAtBlock", Skip::Yes),
     built(20, "checkICNS_FileAtBlock", Skip::No, &ImageValidators::checkICNS_FileAtBlock),
     notYet(21, "checkZIP_FileAtBlock", Skip::WhenEndFound),
@@ -57,9 +60,9 @@ constexpr std::array<Entry, 48> kEntries{{
     notYet(24, "checkPDF_FileAtBlock", Skip::WhenEndFound),
     // The RTF validator uses skipSize for the number of its graphics.
     notYet(25, "checkRTF_FileAtBlock", Skip::Kept),
-    notYet(26, "check3GPP_FileAtBlock", Skip::Yes),
-    notYet(27, "check3GPP2_FileAtBlock", Skip::Yes),
-    notYet(28, "checkAIFF_FileAtBlock", Skip::No),
+    built(26, "check3GPP_FileAtBlock", Skip::Yes, &IsoMediaValidators::check3GPP_FileAtBlock),
+    built(27, "check3GPP2_FileAtBlock", Skip::Yes, &IsoMediaValidators::check3GPP2_FileAtBlock),
+    built(28, "checkAIFF_FileAtBlock", Skip::No, &RiffIffValidators::checkAIFF_FileAtBlock),
     noCheck(29),
     notYet(30, "checkMSOFileAtBlock", Skip::No),
     notYet(31, "checkMTSFileAtBlock", Skip::Yes),

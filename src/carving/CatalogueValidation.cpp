@@ -33,6 +33,16 @@ BlockAreaReader CatalogueValidation::reader(uint64_t atBlock, uint32_t windowSec
     return BlockAreaReader(volume_, area_, atBlock, windowSectors);
 }
 
+bool CatalogueValidation::isMp3Done(uint64_t deviceSector)
+{
+    return mp3Done_.contains(volume_.mp3DoneArray, deviceSector);
+}
+
+void CatalogueValidation::addMp3Done(uint64_t deviceSector)
+{
+    mp3Done_.add(volume_.mp3DoneArray, deviceSector);
+}
+
 uint64_t CatalogueValidation::maximumSize(const Sig& sig)
 {
     if (sig.userSize() != 0)

@@ -2,6 +2,7 @@
 
 #include "BlockArea.h"
 #include "BlockAreaReader.h"
+#include "DoneSectorSet.h"
 
 #include <cstdint>
 #include <map>
@@ -39,6 +40,11 @@ public:
     // reach the area's last sector or past it, the sectors from atBlock up to the last one.
     uint64_t fallbackLength(const Sig& sig, uint64_t atBlock) const;
 
+    // The device sectors at which a frame of an MPEG audio file already measured begins
+    // (the Volume's mp3DoneArray).
+    bool isMp3Done(uint64_t deviceSector);
+    void addMp3Done(uint64_t deviceSector);
+
     // Refused hits of codes whose validator is not built yet, by code.
     void countNotBuiltYet(uint32_t typeOfFile) { ++notBuiltYet_[typeOfFile]; }
     const std::map<uint32_t, uint64_t>& notBuiltYet() const { return notBuiltYet_; }
@@ -47,4 +53,5 @@ private:
     Volume& volume_;
     BlockArea area_;
     std::map<uint32_t, uint64_t> notBuiltYet_;
+    DoneSectorSet mp3Done_;
 };

@@ -87,6 +87,11 @@ uint32_t Mp3FileCheck::bitCheck(uint32_t value, int startBit, int numberOfBits)
     return numberOfBits == 32 ? shifted : shifted & ((uint32_t(1) << numberOfBits) - 1);
 }
 
+uint32_t Mp3FileCheck::synchsafe(uint32_t value)
+{
+    return (value >> 24 & 0x7F) << 21 | (value >> 16 & 0x7F) << 14 | (value >> 8 & 0x7F) << 7 | (value & 0x7F);
+}
+
 bool Mp3FileCheck::isFile(FileHeader header, uint64_t)
 {
     ByteView bytes(header);
@@ -150,8 +155,7 @@ uint64_t Mp3FileCheck::taggedLength(ReadWindow& window)
     auto size = window.be32(6);
     if (!size)
         return 0;
-    uint64_t tagSize
-        = (*size >> 24 & 0x7F) << 21 | (*size >> 16 & 0x7F) << 14 | (*size >> 8 & 0x7F) << 7 | (*size & 0x7F);
+    uint64_t tagSize = synchsafe(*size);
     if (tagSize > kLargestTag)
         return 0;
     if (bCancelScanning)

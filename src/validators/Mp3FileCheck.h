@@ -21,6 +21,9 @@ public:
     // The numberOfBits bits of value that run from bit startBit downwards (bit 31 is the most
     // significant); 0 for no bits or bits outside the value.
     static uint32_t bitCheck(uint32_t value, int startBit, int numberOfBits);
+    // The 28-bit number of a big-endian "synchsafe" integer, seven bits a byte (an ID3v2
+    // tag's size).
+    static uint32_t synchsafe(uint32_t value);
 
 private:
     uint64_t untaggedLength(ReadWindow& window);

@@ -27,7 +27,7 @@ void PrintTo(const CodeCase& c, std::ostream* os)
 
 std::vector<CodeCase> codeCases()
 {
-    const std::set<uint32_t> built{2, 3, 4, 6, 20};
+    const std::set<uint32_t> built{2, 3, 4, 6, 13, 14, 15, 16, 17, 18, 20, 26, 27, 28};
     const std::set<uint32_t> noCheck{0, 1, 7, 22, 29};
     const std::set<uint32_t> skipNo{2, 11, 15, 18, 20, 28, 30, 47};
     const std::set<uint32_t> skipAtEnd{3, 13, 21, 24};
@@ -105,10 +105,10 @@ TEST(CatalogueCodeTableTest, ListsEachCodeOnceUnderItsOwnValidator)
 TEST(CatalogueCodeTableTest, RefusalsOfCodesNotBuiltYetAreCountedByCode)
 {
     CatalogueValidatorRig rig(512, 100);
-    rig.check(16, 1);
-    rig.check(16, 2);
-    rig.check(21, 3);
-    EXPECT_EQ(rig.validation().notBuiltYet(), (std::map<uint32_t, uint64_t>{{16, 2}, {21, 1}}));
+    rig.check(21, 1);
+    rig.check(21, 2);
+    rig.check(24, 3);
+    EXPECT_EQ(rig.validation().notBuiltYet(), (std::map<uint32_t, uint64_t>{{21, 2}, {24, 1}}));
 }
 
 struct RecordCase {

@@ -3,6 +3,7 @@
 #include "Sig.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -52,4 +53,13 @@ CatalogueValidatorRig::Checked CatalogueValidatorRig::check(uint32_t typeOfFile,
     c.skipSize = sig->skipSize();
     c.extension = sig->extension();
     return c;
+}
+
+std::string caseName(const std::string& name, uint32_t bytesPerSector)
+{
+    std::string out = name + "_" + std::to_string(bytesPerSector);
+    for (char& ch : out)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return out;
 }

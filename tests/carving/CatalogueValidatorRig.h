@@ -13,6 +13,12 @@
 
 // The still images' codes.
 constexpr uint32_t kBmp = 2, kJpg = 3, kGif = 4, kPng = 6, kIcns = 20;
+// The audio and video codes.
+constexpr uint32_t kWav = 13, kMidi = 14, kMov = 15, kMp3 = 16, kMp4 = 17, kAvi = 18, k3gpp = 26, k3gpp2 = 27,
+                   kAiff = 28;
+
+// A test name made of a case's name and a sector size, letters and digits only.
+std::string caseName(const std::string& name, uint32_t bytesPerSector);
 
 // A disk held in memory (CarvingRig's) whose Volume is made a partition of it, as a catalogue
 // search's validators see it: the Volume starts at device sector volumeStart and its block

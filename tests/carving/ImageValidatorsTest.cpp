@@ -241,13 +241,8 @@ TEST_P(ImageValidatorTest, SizesTheFileByItsRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ImageValidatorTest,
-    ::testing::Combine(::testing::ValuesIn(imageCases()), ::testing::Values(512u, 4096u)), [](const auto& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    ::testing::Combine(::testing::ValuesIn(imageCases()), ::testing::Values(512u, 4096u)),
+    [](const auto& info) { return caseName(std::get<0>(info.param).name, std::get<1>(info.param)); });
 
 TEST(ImageValidatorsTest, AStopRequestEndsTheWalkWithinOneStep)
 {

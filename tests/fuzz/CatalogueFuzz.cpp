@@ -20,7 +20,8 @@ const std::string kPath = "/dev/vyn-catalogue-fuzz";
 // The formats sized by a walk over the file: none may reach past the block area.
 bool walked(uint32_t code)
 {
-    return code == 3 || code == 4 || code == 6;
+    return code == 3 || code == 4 || code == 6 || code == 14 || code == 15 || code == 16 || code == 17 || code == 26
+        || code == 27;
 }
 
 } // namespace
