@@ -1,6 +1,7 @@
-// The whole-disk photo search over a 2 GiB image of random bytes with JPEG, PNG, GIF, BMP and
-// PSD files planted in it (built at run time), beside a plain sequential read of the image and
-// PhotoRec (Debian package testdisk) on the same image, each from a cold page cache. Prints
+// The whole-disk photo search, and the catalogue search with every type of the built-in
+// "recover files" catalogue marked, over a 2 GiB image of random bytes with JPEG, PNG, GIF,
+// BMP and PSD files planted in it (built at run time), beside a plain sequential read of the
+// image and PhotoRec (Debian package testdisk) on the same image, each from a cold page cache. Prints
 // MB/s for each, the ratio to the plain read, and how many planted files each found with
 // their bytes. The image lies in the temporary folder (or VYN_BENCH_DIR) and is removed at
 // exit. Build in a Release tree with -DVYN_SANITIZE=OFF -DVYN_BUILD_BENCH=ON.
@@ -12,6 +13,7 @@
 #include "RandomImageFile.h"
 #include "ScanTreeNodes.h"
 #include "Sig.h"
+#include "SigCatalogueArchive.h"
 #include "SigNode.h"
 #include "StillImageFiles.h"
 #include "Volume.h"
@@ -198,39 +200,81 @@ size_t foundWhole(const Volume& v, const BenchImage& image)
     return found;
 }
 
+std::shared_ptr<Volume> diskVolume(const BenchImage& image)
+{
+    auto v = std::make_shared<Volume>();
+    v->initWithDictionary(Dict::make({{"Path", image.path()}, {"Size", Value::unsignedInteger(kImageBytes)},
+        {"Preferred Block Size", Value::integer(kSector)}, {"WhetherDiskDict", Value::boolean(true)}}));
+    v->setRawSearchStart(0, 100);
+    v->resetSigArraysAndBtreesAndOthers();
+    ScanTreeNodes::makeRoot(*v);
+    return v;
+}
+
+// An empty snapshot pair in the image's folder, as the controller makes it.
+CarvingRawSearch::SnapshotFiles emptySnapshot(const BenchImage& image)
+{
+    CarvingRawSearch::SnapshotFiles files{(image.folder() / "snapshot.dat").string(),
+        (image.folder() / "snapshot-info.dat").string()};
+    std::ofstream(files.dataFile).close();
+    std::ofstream(files.positionFile).close();
+    return files;
+}
+
+// One search over the image, timed from a cold cache, with the planted files it found.
+template <class Run>
+void timeSearch(benchmark::State& state, const char* name, const BenchImage& image, Volume& v, Run run)
+{
+    image.dropCache();
+    auto start = std::chrono::steady_clock::now();
+    const double cpu = processCpu();
+    {
+        DeviceReadSession session(v.cPath); // the scan thread's
+        run();
+    }
+    gCpu[name] = processCpu() - cpu;
+    report(state, name, seconds(start));
+    gFound[name] = foundWhole(v, image);
+    state.counters["files"] = double(v.fileCount);
+    NewDirStore::freeNDir(v.dirRoot);
+    v.dirRoot = nullptr;
+}
+
+void BM_WholeDiskCatalogueSearch(benchmark::State& state)
+{
+    const auto& image = BenchImage::get();
+    Sig::registerArchiveClass();
+    SigNode::registerArchiveClass();
+    std::ifstream f(std::string(VYN_CATALOGUE_DIR) + "/Sig_FR.dat", std::ios::binary);
+    auto read = SigCatalogueArchive::read(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}));
+    if (!read.ok()) {
+        state.SkipWithError(("the built-in catalogue cannot be read: " + read.error).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto v = diskVolume(image);
+        v->sigArray = Array::make();
+        for (const auto& category : read.catalogue)
+            for (const auto& type : category->children())
+                v->sigArray->addObject(Value(type));
+        CarvingRawSearch search(emptySnapshot(image));
+        search.populateBTreeSigArray(*v);
+        timeSearch(state, "catalogue", image, *v, [&] { search.signatureSearchDiskStartAt(*v, 0); });
+    }
+}
+
 void BM_WholeDiskPhotoSearch(benchmark::State& state)
 {
     const auto& image = BenchImage::get();
     for (auto _ : state) {
-        std::string data = (image.folder() / "snapshot.dat").string(),
-                    info = (image.folder() / "snapshot-info.dat").string();
-        std::ofstream(data).close();
-        std::ofstream(info).close();
-        auto v = std::make_shared<Volume>();
-        v->initWithDictionary(Dict::make({{"Path", image.path()}, {"Size", Value::unsignedInteger(kImageBytes)},
-            {"Preferred Block Size", Value::integer(kSector)}, {"WhetherDiskDict", Value::boolean(true)}}));
-        v->setRawSearchStart(0, 100);
-        v->resetSigArraysAndBtreesAndOthers();
-        ScanTreeNodes::makeRoot(*v);
+        auto v = diskVolume(image);
         v->sigArray = Array::make();
         for (const char* ext : {"jpg", "png", "gif", "bmp", "psd"})
             v->sigArray->addObject(Value(photoType(ext)));
-        CarvingRawSearch search({data, info});
+        CarvingRawSearch search(emptySnapshot(image));
         if (const char* kib = std::getenv("VYN_BENCH_CHUNK_KIB"))
             search.setChunkBytes(uint64_t(std::atoi(kib)) << 10);
-        image.dropCache();
-        auto start = std::chrono::steady_clock::now();
-        const double cpu = processCpu();
-        {
-            DeviceReadSession session(v->cPath); // the scan thread's
-            search.signatureSearchDiskPhotoMethodStartAt(*v, 0);
-        }
-        gCpu["photo search"] = processCpu() - cpu;
-        report(state, "photo search", seconds(start));
-        gFound["photo search"] = foundWhole(*v, image);
-        state.counters["files"] = double(v->fileCount);
-        NewDirStore::freeNDir(v->dirRoot);
-        v->dirRoot = nullptr;
+        timeSearch(state, "photo search", image, *v, [&] { search.signatureSearchDiskPhotoMethodStartAt(*v, 0); });
     }
 }
 
@@ -286,6 +330,7 @@ void BM_PhotoRec(benchmark::State& state)
 
 BENCHMARK(BM_PlainSequentialRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeDiskPhotoSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeDiskCatalogueSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoRec)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -298,7 +343,7 @@ int main(int argc, char** argv)
     const auto& image = BenchImage::get();
     benchmark::RunSpecifiedBenchmarks();
     const double read = gSeconds["plain read"];
-    for (const char* name : {"plain read", "photo search", "photorec"}) {
+    for (const char* name : {"plain read", "photo search", "catalogue", "photorec"}) {
         if (!gSeconds.count(name))
             continue;
         double s = gSeconds[name];

@@ -35,6 +35,10 @@ packages=(
     libjpeg-turbo-progs
     icnsutils
     libtiff-tools
+    libjpeg62-turbo-dev
+    libpng-dev
+    libgif-dev
+    libtiff-dev
     libimage-exiftool-perl
     clang
     libclang-rt-dev

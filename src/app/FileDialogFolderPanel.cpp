@@ -1,21 +1,15 @@
 #include "FileDialogFolderPanel.h"
 
+#include "FileDialogSheet.h"
+
 #include <QFileDialog>
 
 void FileDialogFolderPanel::beginSheet(QWidget* window, const std::string& startFolder,
     std::function<void(std::optional<std::string>)> didEnd)
 {
-    auto* panel = new QFileDialog(window, QString(), QString::fromStdString(startFolder));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* panel = FileDialogSheet::make(window, startFolder, std::move(didEnd));
     panel->setFileMode(QFileDialog::Directory);
-    panel->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
-    panel->setWindowModality(Qt::WindowModal);
-    QObject::connect(panel, &QFileDialog::finished, panel, [panel, didEnd = std::move(didEnd)](int result) {
-        std::optional<std::string> chosen;
-        if (result == QDialog::Accepted && !panel->selectedFiles().isEmpty())
-            chosen = panel->selectedFiles().first().toStdString();
-        didEnd(chosen);
-    });
     panel->open();
 }

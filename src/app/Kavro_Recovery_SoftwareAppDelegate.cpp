@@ -12,6 +12,7 @@
 #include "DriveTables.h"
 #include "DrivesTableModel.h"
 #include "ElapsedTimeDisplay.h"
+#include "FileDialogSessionPanel.h"
 #include "FilePreview.h"
 #include "Format.h"
 #include "GoalScreens.h"
@@ -19,6 +20,7 @@
 #include "IgnoreMultipleClicks.h"
 #include "InterfaceCommands.h"
 #include "InterfaceSetUp.h"
+#include "InvokingUser.h"
 #include "LaunchDecision.h"
 #include "LogicalDriveCell.h"
 #include "MainThreadDispatcher.h"
@@ -44,6 +46,7 @@
 #include "ScanStartTexts.h"
 #include "ScanThreads.h"
 #include "ScreenIdentifiers.h"
+#include "SessionPanelDefaults.h"
 #include "SharedPictures.h"
 #include "SheetCommand.h"
 #include "SigCatalogueEditor.h"
@@ -65,6 +68,7 @@
 #include "VolumeSearchTableModel.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -73,6 +77,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <ctime>
+#include <unistd.h>
 
 #ifndef VYN_SUPPORT_URL
 #define VYN_SUPPORT_URL "https://vyn-software.example/support"
@@ -572,6 +580,10 @@ void Controller::setWindow(MainWindow* window)
     QObject::connect(window->helpAction, &QAction::triggered, window, run(&Controller::help));
     QObject::connect(window->supportAction, &QAction::triggered, window, run(&Controller::openSupportPage));
     QObject::connect(window->aboutAction, &QAction::triggered, window, run(&Controller::displayAboutPanel));
+    QObject::connect(window->menuItemOpenRecoverySession, &QAction::triggered, window, [weak, window] {
+        if (auto self = weak.lock())
+            (*self)->open(window->menuItemOpenRecoverySession);
+    });
     tables_ = std::make_unique<DriveTables>(*window);
     sigCatalogue_->setWindow(window);
     catalogueFind_ = std::make_unique<SigCatalogueFind>(*window->signaturesScreen(),
@@ -648,6 +660,27 @@ void Controller::startElapsedTimeThreadScanForVolumes()
 {
     elapsed_->start(scanStartDate,
         showElapsedIn(window_ ? window_->ptScanProgressScreen()->textFieldScanForVolumesTimeElapsed : nullptr));
+}
+
+std::function<void(double)> Controller::progressIn(ProgressIndicator* bar, double maxValue)
+{
+    std::weak_ptr<Controller*> weak = self_;
+    QPointer<ProgressIndicator> target = bar;
+    return [weak, target, maxValue](double value) {
+        performOnMainThread(
+            [weak, target, maxValue, value] {
+                if (!weak.lock() || !target)
+                    return;
+                if (target->isIndeterminate()) {
+                    target->stopAnimation();
+                    target->setIndeterminate(false);
+                    target->setMinValue(0);
+                    target->setMaxValue(maxValue);
+                }
+                target->setDoubleValue(value);
+            },
+            false);
+    };
 }
 
 std::function<void(const std::string&)> Controller::showElapsedIn(QWidget* field)
@@ -1264,14 +1297,364 @@ void Controller::updateTreeProgress(uint64_t savedData)
 
 // STAND-INS
 
-void Controller::openScanInfoFile(const std::string&) {}
 void Controller::openScanInfoAutoRecoveryAndScanThread() {}
 
-// Nothing is saved yet, so the save ends at once as a cancelled one would.
+// Recovery sessions
+
+SessionFilePanel& Controller::sessionPanel()
+{
+    if (env_.sessionPanel)
+        return *env_.sessionPanel;
+    if (!ownSessionPanel_)
+        ownSessionPanel_ = std::make_unique<FileDialogSessionPanel>();
+    return *ownSessionPanel_;
+}
+
+void Controller::showAlertPanelWithData(const Dict& data)
+{
+    std::vector<std::string> buttons{data.stringForKey("defaultButton")};
+    for (const char* key : {"alternateButton", "otherButton"})
+        if (data.contains(key))
+            buttons.push_back(data.stringForKey(key));
+    const int pressed =
+        alerts().runModal(data.stringForKey("title"), data.stringForKey("body"), buttons);
+    alertResultValue = pressed == 0 ? 1 : pressed == 1 ? 0 : -1;
+}
+
+void Controller::showSessionAlert(const std::string& title, const std::string& body)
+{
+    showAlertPanelWithData(*Dict::make({{"title", title}, {"body", body}, {"defaultButton", "OK"}}));
+}
+
+void Controller::setSelectedVolume(const std::shared_ptr<Volume>& volume)
+{
+    selectedVolume = volume ? volume->mutableCopyWithZone() : nullptr;
+    if (selectedVolume)
+        selectedVolume->setOpenedScanInfo(true);
+}
+
+void Controller::setFirst5Sectors(const std::vector<uint8_t>& data)
+{
+    const size_t size = selectedVolume ? size_t(RecoverySessionFile::kFirstSectors) * selectedVolume->u32BytesInSector
+                                       : data.size();
+    first5Sectors.assign(size, 0);
+    std::copy_n(data.begin(), std::min(size, data.size()), first5Sectors.begin());
+}
+
+void Controller::setSelectedVolumeScanInfoSaved(bool value)
+{
+    if (selectedVolume)
+        selectedVolume->setScanInfoSaved(value);
+}
+
 void Controller::save(std::function<void()> whenDone)
 {
-    if (whenDone)
-        whenDone();
+    if (!window_ || !shownRoot() || !scanInfoOrSavingNotProcessing || sessionWorks_ > 0) {
+        if (whenDone)
+            whenDone();
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::weak_ptr<Controller*> weak = self_;
+    sessionPanel().beginSavePanel(window_, SessionPanelDefaults::startFolder(),
+        SessionPanelDefaults::defaultName(usingWhichPart, local), scanInfoFileExtension,
+        [weak, whenDone](std::optional<std::string> path) {
+            auto self = weak.lock();
+            if (self && path)
+                (*self)->saveScanInfo(*path, whenDone);
+            else if (whenDone)
+                whenDone();
+        });
+}
+
+void Controller::saveScanInfo(const std::string& path, std::function<void()> whenDone)
+{
+    std::shared_ptr<Volume> volume = selectedVolume;
+    if (!window_ || !shownRoot() || !scanInfoOrSavingNotProcessing || sessionWorks_ > 0) {
+        if (whenDone)
+            whenDone();
+        return;
+    }
+    TreeScreen& tree = *window_->treeScreen();
+    WindowSavingData& saving = *window_->windowSavingData();
+    for (QPushButton* button : {tree.saveScanButton, tree.buttonTreeBackToPartitions, tree.previewButton,
+             tree.saveButton, saving.stopSaveButton})
+        button->setEnabled(false);
+    scanInfoOrSavingNotProcessing = false;
+    saving.progressTree->setIndeterminate(false);
+    WindowSavingRecoverySession* sheet = window_->windowSavingRecoverySession();
+    closeIfVisible(sheet);
+    beginSheetWindow({sheet, window_});
+    sheet->progressSavingRecoverySession->setIndeterminate(true);
+    sheet->progressSavingRecoverySession->startAnimation();
+
+    auto job = std::make_shared<RecoverySessionWork::Save>();
+    job->path = path;
+    job->volume = volume;
+    job->state.scanMode = scanMode;
+    job->state.rawSearchMode = rawSearchMode;
+    job->state.isPTListOrPTScanListChosen = isPTListOrPTScanListChosen;
+    job->state.partitionListDictArray = partitionListDictArray;
+    job->state.partitionScanListDictArray = partitionScanListDictArray;
+    job->parentDrivePath = selectedDrvOrVolDict && selectedDrvOrVolDict->contains("Parent Drive Path")
+        ? selectedDrvOrVolDict->stringForKey("Parent Drive Path")
+        : volume->parentDrivePath;
+    job->dataRoot = volume->dirRoot;
+    job->shownRoot = dirRootTemp;
+    // The file holds the data tree with all its children, parents, totals and marks as the
+    // data view with all children shows them: any other arrangement is undone first.
+    job->returnTree = job->dataRoot->showDeletedOnly || job->shownRoot != job->dataRoot;
+    job->readers = treeReaders_;
+    if (job->returnTree) {
+        dirRootTemp = nullptr;
+        reloadOutlineData();
+        treeFind_->dropFinds();
+    } else {
+        job->reader = enterTreeReader();
+    }
+    job->owner = DataSaving::savingOwner();
+    job->progress = progressIn(sheet->progressSavingRecoverySession, job->dataRoot->childrenCount);
+    ++sessionWorks_;
+    auto result = std::make_shared<RecoverySessionWriter::Result>();
+    auto done = later([path, job, result, whenDone](Controller& c) {
+        c.savedScanInfo(path, *result, *job);
+        if (whenDone)
+            whenDone();
+    });
+    StartThread([job, result, done] {
+        *result = RecoverySessionWork::saveScanInfo(*job);
+        job->reader.end();
+        done();
+    });
+}
+
+void Controller::endSessionSheet(QDialog* sheet, ProgressIndicator* bar)
+{
+    bar->stopAnimation();
+    bar->setDoubleValue(0);
+    endSheetWindow({sheet, nullptr});
+}
+
+void Controller::savedScanInfo(const std::string& path, const RecoverySessionWriter::Result& result,
+    const RecoverySessionWork::Save& job)
+{
+    --sessionWorks_;
+    if (!window_)
+        return;
+    WindowSavingRecoverySession* sheet = window_->windowSavingRecoverySession();
+    endSessionSheet(sheet, sheet->progressSavingRecoverySession);
+    TreeScreen& tree = *window_->treeScreen();
+    // The tree went while it was written (it cannot, behind the sheet, but nothing is assumed).
+    const bool treeShown = job.volume == selectedVolume && job.volume->dirRoot == job.dataRoot;
+    if (treeShown && job.returnTree) {
+        // The data view with all children, unless another arrangement was shown, which is
+        // shown again as it was.
+        const bool dataShown = !job.shownRoot || job.shownRoot == job.dataRoot;
+        dirRootTemp = dataShown ? job.dataRoot : job.shownRoot;
+        if (dataShown)
+            showArrangementTitle(tree.buttonTreeShowDeleted, TreeArrangements::kShowDeleted);
+        showTreeModified();
+    }
+    WindowSavingData& saving = *window_->windowSavingData();
+    if (result.saved) {
+        tree.textFieldTreeStatus->setText(QStringLiteral("Recovery Session Saved"));
+        saving.textFieldSavedData->setText(QStringLiteral(" "));
+    }
+    saving.progressTree->setDoubleValue(0);
+    tree.saveScanButton->setEnabled(true);
+    tree.buttonTreeBackToPartitions->setEnabled(true);
+    outlineViewSelectionDidChange();
+    tree.saveButton->setEnabled(dirRootTemp && dirRootTemp->selected == 1);
+    scanInfoOrSavingNotProcessing = true;
+    if (!result.saved) {
+        showSessionAlert("! Error",
+            format("The recovery session could not be saved at %@ (%@). A file that was there before is "
+                   "unchanged.",
+                path, result.error));
+        return;
+    }
+    std::string body = format("Saving location: %@\n\nTo reload the saved recovery session file, Launch Vyn Vivariri "
+                              "Divariro, then File Menu->Open Recovery Session or Press (command + O) OR \"double "
+                              "click\" the file from the stored path.",
+        path);
+    if (result.leftOut)
+        body += format("\n\n%@ found entries could not be stored in the session file: their data lies past the "
+                       "first 4,294,967,295 blocks of the disk, or they lie more than %@ folders deep. Save them from "
+                       "this tree before you quit.",
+            result.leftOut, RecoverySessionFile::kMaxTreeDepth);
+    showSessionAlert("Recovery Session File Saved", body);
+    job.volume->setScanInfoSaved(true);
+}
+
+bool Controller::sessionMayOpenNow()
+{
+    if (window_ && window_->currentScreen() == ProductVariant::startScreen(usingWhichPart) && sessionWorks_ == 0
+        && treeWorks_ == 0 && scanInfoOrSavingNotProcessing && !(selectedVolume && selectedVolume->dirRoot))
+        return true;
+    alerts().runModal("! Can not open recovery session file now",
+        "Vyn Vivariri Divariro is at a stage where it can not open this recovery session file. For opening this "
+        "file either return to the main screen and then launch the file or quit Vyn Vivariri Divariro and launch "
+        "the file again.",
+        {"OK"});
+    return false;
+}
+
+void Controller::open(QObject* sender)
+{
+    if (!window_)
+        return;
+    if (sender == window_->menuItemOpenRecoverySession && !sessionMayOpenNow())
+        return;
+    std::weak_ptr<Controller*> weak = self_;
+    sessionPanel().beginOpenPanel(window_, SessionPanelDefaults::startFolder(), scanInfoFileExtension,
+        [weak](std::optional<std::string> path) {
+            if (auto self = weak.lock(); self && path)
+                (*self)->openScanInfo(*path);
+        });
+}
+
+void Controller::openScanInfoFile(const std::string& path)
+{
+    makeMainWindowFront();
+    if (Strings::pathExtension(path) != scanInfoFileExtension || !sessionMayOpenNow())
+        return;
+    openScanInfo(path);
+}
+
+void Controller::openScanInfo(const std::string& path)
+{
+    // Another session or a panel's second answer may have come first.
+    if (!window_ || sessionWorks_ > 0 || !scanInfoOrSavingNotProcessing || (selectedVolume && selectedVolume->dirRoot))
+        return;
+    // The file is opened once: what the worker reads is what the header check saw.
+    std::string error;
+    int fd = RecoverySessionFile::openForReading(path, error);
+    if (fd < 0) {
+        showSessionAlert("! Error", format("This recovery session file can not be opened: %@.", error));
+        return;
+    }
+    RecoverySessionFile::HeaderCheck header = RecoverySessionFile::checkHeader(fd);
+    if (header.state != RecoverySessionFile::HeaderState::Complete) {
+        close(fd);
+        showSessionAlert("! Error",
+            header.state == RecoverySessionFile::HeaderState::Incomplete ? std::string("This recovery session file is incomplete.")
+                : header.state == RecoverySessionFile::HeaderState::OtherVersion
+                ? format("This recovery session file belongs to %@. Can not process.", header.version)
+                : std::string("This recovery session file is damaged and can not be opened."));
+        return;
+    }
+    selectTabViewItemWithIdentifier(Screens::Tree);
+    TreeScreen& tree = *window_->treeScreen();
+    WindowSavingData& saving = *window_->windowSavingData();
+    for (QPushButton* button : {tree.saveScanButton, tree.previewButton, tree.saveButton, saving.stopSaveButton,
+             tree.buttonTreeBackToPartitions})
+        button->setEnabled(false);
+    scanInfoOrSavingNotProcessing = false;
+    for (QLabel* field : {tree.textFieldTotalData, tree.textFieldMarkedData, saving.textFieldSavedData})
+        field->setText(QStringLiteral(" "));
+    WindowLoadingRecoverySession* sheet = window_->windowLoadingRecoverySession();
+    closeIfVisible(sheet);
+    beginSheetWindow({sheet, window_});
+    ProgressIndicator* bar = sheet->progressLoadingRecoverySession;
+    bar->setIndeterminate(true);
+    bar->startAnimation();
+
+    auto job = std::make_shared<RecoverySessionWork::Open>();
+    job->fd = fd;
+    job->driveDictArray = driveDictArray();
+    job->volumeDictArray = volumeDictArray();
+    QPointer<ProgressIndicator> target = bar;
+    std::weak_ptr<Controller*> weak = self_;
+    auto onBar = [weak, target](std::function<void(ProgressIndicator&)> change) {
+        performOnMainThread(
+            [weak, target, change = std::move(change)] {
+                if (weak.lock() && target)
+                    change(*target);
+            },
+            false);
+    };
+    job->started = [onBar](double entries) {
+        onBar([entries](ProgressIndicator& b) {
+            b.stopAnimation();
+            b.setIndeterminate(false);
+            b.setMinValue(0);
+            b.setMaxValue(entries);
+            b.setDoubleValue(0);
+        });
+    };
+    job->progress = progressIn(bar, 0);
+    job->installing = [onBar] {
+        onBar([](ProgressIndicator& b) {
+            b.setIndeterminate(true);
+            b.startAnimation();
+        });
+    };
+    ++sessionWorks_;
+    auto opened = std::make_shared<RecoverySessionWork::Opened>();
+    auto done = later([path, opened](Controller& c) { c.openedScanInfo(path, std::move(*opened)); });
+    StartThread([job, opened, done] {
+        *opened = RecoverySessionWork::openScanInfo(*job);
+        done();
+    });
+}
+
+void Controller::openedScanInfo(const std::string& path, RecoverySessionWork::Opened opened)
+{
+    --sessionWorks_;
+    if (!window_)
+        return;
+    WindowLoadingRecoverySession* sheet = window_->windowLoadingRecoverySession();
+    endSessionSheet(sheet, sheet->progressLoadingRecoverySession);
+    scanInfoOrSavingNotProcessing = true;
+    if (!opened.error.empty()) {
+        showSessionAlert("! Error", format("This recovery session file can not be opened: %@.", opened.error));
+        selectTabViewItemWithIdentifier(ProductVariant::startScreen(usingWhichPart));
+        return;
+    }
+    setSelectedVolume(opened.volume);
+    SessionDiskCheck::apply(opened.presence, *selectedVolume, opened.state);
+    setScanMode(opened.state.scanMode);
+    setRawSearchMode(opened.state.rawSearchMode);
+    setIsPTListOrPTScanListChosen(opened.state.isPTListOrPTScanListChosen);
+    if (opened.state.rawSearchMode == 4 || opened.state.rawSearchMode == 5) {
+        if (opened.state.partitionListDictArray)
+            setPartitionListDictArray(opened.state.partitionListDictArray);
+        if (opened.state.partitionScanListDictArray)
+            setPartitionScanListDictArray(opened.state.partitionScanListDictArray);
+    }
+    if (opened.state.first5Sectors)
+        setFirst5Sectors(*opened.state.first5Sectors);
+    const SessionDiskCheck::Result& presence = opened.presence;
+    driveNotConnected = presence.driveNotConnected;
+    volumeNotConnected = presence.volumeNotConnected;
+    foundDrivePathIsDifferent = presence.foundDrivePathIsDifferent;
+    foundDriveDictArrayIndex = presence.foundDriveDictArrayIndex;
+    foundVolumeDictArrayIndex = presence.foundVolumeDictArrayIndex;
+
+    startTreeViewsAfresh();
+    arrangements_->setDirRootHelper(std::move(opened.items));
+    selectedVolume->dirRoot = opened.root.release();
+    dirRootTemp = selectedVolume->dirRoot;
+    showTreeModified();
+    TreeScreen& tree = *window_->treeScreen();
+    tree.buttonTreeBackToPartitions->setEnabled(true);
+    tree.saveButton->setEnabled(opened.rootSelected == 1);
+    setSelectedVolumeScanInfoSaved(true);
+    if (volumeNotConnected)
+        showSessionAlert("Volume Not Mounted",
+            format("The volume \"%@\" to which this recovery session belongs is not mounted. So saving and preview "
+                   "will not work. Please mount the volume and restart Corvane.",
+                selectedVolume->volumeName));
+    else if (driveNotConnected)
+        showSessionAlert("Drive Not Connected",
+            "The drive to which this recovery session belongs is either not connected or has been modified in any "
+            "way. So saving and preview will not work. Please connect the drive and restart Corvane.");
+    tree.textFieldTreeStatus->setText(QStringLiteral("Recovery Session Opened"));
+    showSessionAlert("Recovery Session Opened", format("From File: %@", path));
+    showArrangementTitle(tree.buttonTreeFileTypesToggle, TreeArrangements::kFileTypesView);
+    showArrangementTitle(tree.buttonTreeShowDeleted, TreeArrangements::kShowDeleted);
 }
 
 void Controller::dropLoadedCatalogue()
@@ -2248,4 +2631,5 @@ void Controller::connectTreeScreen()
     };
     for (const auto& [button, action] : actions)
         QObject::connect(button, &QAbstractButton::clicked, connections_.get(), [this, action] { (this->*action)(); });
+    QObject::connect(tree.saveScanButton, &QAbstractButton::clicked, connections_.get(), [this] { save({}); });
 }

@@ -5,6 +5,7 @@
 #include "DataSavingOwner.h"
 #include "HoverButtonTarget.h"
 #include "InterfacePictures.h"
+#include "RecoverySessionWork.h"
 #include "RequestFiles.h"
 #include "ScanStartOptions.h"
 #include "SigCatalogueStore.h"
@@ -37,6 +38,7 @@ class MainWindow;
 class NewDirViewHelper;
 class OutlineCell;
 class OutlineImageCell;
+class ProgressIndicator;
 class ProgressTick;
 class QDialog;
 class QMessageBox;
@@ -46,6 +48,7 @@ class QTableView;
 class QTreeView;
 class QWidget;
 class RequestFileWatcher;
+class SessionFilePanel;
 class SigCatalogueEditor;
 class SigCatalogueScreen;
 class SigCatalogueFind;
@@ -82,6 +85,8 @@ public:
         // while a drive-list loading runs (drivesLoading).
         const MediaRegistry* mediaRegistry = nullptr;
         const MountTable* mountTable = nullptr;
+        // Where session files are chosen: file dialogs when null; not owned.
+        SessionFilePanel* sessionPanel = nullptr;
         // Where the folder to save into is chosen: a folder dialog when null; not owned.
         FolderPanel* folderPanel = nullptr;
         // How the resources folder is opened to write a catalogue file: as a TrustedFolder
@@ -370,12 +375,37 @@ public:
     void addNewSigOKClicked();
     void addNewSigCancelled();
     void removeFileType();
-    // STAND-INS for what later work fills in: opening a session file, resuming from the
-    // snapshot, saving the session (whenDone runs, on any thread, once the save has ended or
-    // was given up).
-    virtual void openScanInfoFile(const std::string& path);
-    virtual void openScanInfoAutoRecoveryAndScanThread();
+    // Recovery sessions (see RecoverySessionWork for the workers' share). save: the save
+    // panel with the variant's name; on OK the session is written on a worker behind its
+    // sheet, and whenDone runs (posted) once the save has ended, or at once when the panel was
+    // cancelled. open: the open panel, from the File menu only on the variant's start screen;
+    // openScanInfoFile: a session named by the open request, always only there. A session is
+    // read on a worker behind its sheet and its tree shown; a file refused anywhere shows
+    // "! Error" and opens nothing.
     virtual void save(std::function<void()> whenDone);
+    void open(QObject* sender);
+    virtual void openScanInfoFile(const std::string& path);
+    // A modal alert of "title", "body" (shown as it stands), "defaultButton" and optionally
+    // "alternateButton" and "otherButton"; alertResultValue is 1, 0 or -1 by the button.
+    void showAlertPanelWithData(const Dict& alertPanelData);
+    // What the session workers set, on the main thread. setSelectedVolume keeps a copy marked
+    // as coming from a file.
+    void setSelectedVolume(const std::shared_ptr<Volume>& volume);
+    void setScanMode(int value) { scanMode = value; }
+    void setRawSearchMode(int value) { rawSearchMode = value; }
+    void setIsPTListOrPTScanListChosen(int value) { isPTListOrPTScanListChosen = value; }
+    void setPartitionListDictArray(const ArrayRef& value) { partitionListDictArray = value ? value : Array::make(); }
+    void setPartitionScanListDictArray(const ArrayRef& value)
+    {
+        partitionScanListDictArray = value ? value : Array::make();
+    }
+    void setFirst5Sectors(const std::vector<uint8_t>& data);
+    void setSelectedVolumeScanInfoSaved(bool value);
+    // A session is being saved or opened.
+    bool sessionWorkRunning() const { return sessionWorks_ > 0; }
+
+    // STAND-IN for what later work fills in: resuming from the snapshot.
+    virtual void openScanInfoAutoRecoveryAndScanThread();
     // Empties the loaded signature catalogue; its outline shows the placeholder.
     virtual void dropLoadedCatalogue();
     // The end of the lost-volume search: its found volumes, completed from the disk's record.
@@ -434,6 +464,14 @@ public:
     std::unique_ptr<NewDirViewHelper> emptyDirHelper; // "Loading...", for the controller's life
     uint64_t markedData = 0;
     uint32_t markedFiles = 0;
+    // The opened session's disk: its first sectors, and whether and where it was found.
+    std::vector<uint8_t> first5Sectors;
+    bool driveNotConnected = false;
+    bool volumeNotConnected = false;
+    bool foundDrivePathIsDifferent = false;
+    int foundDriveDictArrayIndex = -1;
+    int foundVolumeDictArrayIndex = -1;
+    int alertResultValue = 0;
 
 private:
     // What a build of the drive list reads; taken on the main thread, used on any.
@@ -502,6 +540,22 @@ private:
     void markAllFound(bool value);
     // Unfolds the folders of the match at index, selects its row alone and scrolls to it.
     void showMatch(size_t index);
+    // The sessions' main-thread shares: before the worker starts and once it has ended.
+    SessionFilePanel& sessionPanel();
+    // Opening is refused, with "! Can not open recovery session file now", off the start
+    // screen or while a tree, a session or the freeing of a tree is about.
+    bool sessionMayOpenNow();
+    void saveScanInfo(const std::string& path, std::function<void()> whenDone);
+    void savedScanInfo(const std::string& path, const RecoverySessionWriter::Result& result,
+        const RecoverySessionWork::Save& job);
+    void openScanInfo(const std::string& path);
+    void openedScanInfo(const std::string& path, RecoverySessionWork::Opened opened);
+    // A session worker's sheet ended, its bar at rest.
+    void endSessionSheet(QDialog* sheet, ProgressIndicator* bar);
+    void showSessionAlert(const std::string& title, const std::string& body);
+    // Sets bar's value from any thread, on the main thread, while this controller lives; the
+    // first value makes it determinate over 0 to maxValue.
+    std::function<void(double)> progressIn(ProgressIndicator* bar, double maxValue);
     // Shows the elapsed-time text in field, on the main thread, while this controller lives.
     std::function<void(const std::string&)> showElapsedIn(QWidget* field);
 
@@ -529,6 +583,8 @@ private:
     std::unique_ptr<OutlineImageCell> outlineImageCell_;
     std::unique_ptr<FilePreview> preview_;
     std::unique_ptr<SigCatalogueScreen> sigCatalogue_;
+    std::unique_ptr<SessionFilePanel> ownSessionPanel_;
+    int sessionWorks_ = 0; // main thread
 
     mutable std::mutex driveListMutex_;
     ArrayRef driveDictArray_ = Array::make();

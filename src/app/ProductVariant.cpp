@@ -22,6 +22,16 @@ std::string ProductVariant::startScreen(int part)
     }
 }
 
+std::string ProductVariant::sessionNameFormat(int part)
+{
+    switch (part) {
+    case 1: return "Vyn mac file recovery session %@";
+    case 2: return "Vyn mac photo recovery session %@";
+    case 3: return "Vyn mac data recovery session %@";
+    default: return "Vyn recovery session %@";
+    }
+}
+
 std::string ProductVariant::bundleIdentifier(int part)
 {
     switch (part) {

@@ -11,6 +11,9 @@ public:
     static std::string sessionExtension(int part);
     // "Main Screen", "Recover Files", "Recover Photos", "Recover Partitions".
     static std::string startScreen(int part);
+    // The name a saved session is offered under, "%@" standing for the date:
+    // "Vyn recovery session %@" and the like.
+    static std::string sessionNameFormat(int part);
     // The name each variant is delivered under, by which the launcher knows the program.
     static std::string bundleIdentifier(int part);
 };

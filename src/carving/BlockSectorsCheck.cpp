@@ -49,7 +49,8 @@ RawSearchFrame::Step BlockSectorsCheck::test(const RawSearchFrame::Unit& unit)
             }
         }
         if (parts_.catalogue) {
-            const uint64_t units = parts_.catalogue(bytes, sector - v_.HPlusVolStart) / sectorsPerUnit;
+            const RawSearchFrame::Step hit = parts_.catalogue->test({unit.number, unit.index, sector, bytes});
+            const uint64_t units = (hit.units > 1 ? hit.units : 0) / sectorsPerUnit;
             if (units != 0)
                 return {units, true};
         }

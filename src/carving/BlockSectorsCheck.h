@@ -23,13 +23,11 @@ public:
     using UsedFlags = std::function<void(uint64_t firstUnit, std::span<uint8_t, 40> flags)>;
     // Whether a file the file-system scan found begins at the unit.
     using Known = std::function<bool(uint64_t unit)>;
-    // The catalogue method's test of a sector at a volume-relative sector: the sectors to
-    // jump over from it, 0 for none.
-    using CatalogueTest = std::function<uint64_t(std::span<const uint8_t> bytes, uint64_t sector)>;
-
     struct Parts {
         PhotoMethodCheck* photo = nullptr;
-        CatalogueTest catalogue;
+        // The catalogue method's test of a sector, as a unit of one sector: a jump of more than
+        // one sector is a file found there.
+        RawSearchFrame::UnitTest* catalogue = nullptr;
         UsedFlags used;
         Known known;
         // A unit of a known file still counts once for the snapshot.

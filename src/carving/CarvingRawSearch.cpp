@@ -2,6 +2,11 @@
 
 #include "AlertRequest.h"
 #include "BTreeTableClassUInt32.h"
+#include "BlockArea.h"
+#include "CatalogueCodeTable.h"
+#include "CatalogueHits.h"
+#include "CatalogueMethodCheck.h"
+#include "CatalogueValidation.h"
 #include "ControllerServices.h"
 #include "Format.h"
 #include "LogText.h"
@@ -75,7 +80,8 @@ void CarvingRawSearch::populateBTreeSigArray(Volume& volume)
     SignatureGroups::add(SignatureGroups::sigsOf(volume.sigArray, true), *volume.btreeSigArray);
 }
 
-void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position)
+void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const BlockArea& validatorArea,
+    const char* status, uint64_t position)
 {
     SnapshotPair snapshot(snapshot_.dataFile, snapshot_.positionFile);
     RawSearchFrame frame(volume, area, status, snapshot);
@@ -85,12 +91,17 @@ void CarvingRawSearch::photoMethodLoop(Volume& volume, CarvingArea area, const c
     frame.setUp();
     PhotoMethodCheck photo(volume, area, snapshot, maker_, x3fKind_);
     photo.prepare();
+    CatalogueValidation validation(volume, validatorArea);
+    CatalogueHits hits(volume, validation, snapshot, pictureProbe_);
+    CatalogueMethodCheck others(volume, hits);
+    photo.setOthers(&others);
     frame.run(position, photo);
     photo.finish();
+    reportNotBuiltYet(validation);
     reportLeftOut(snapshot);
 }
 
-void CarvingRawSearch::reportLeftOut(const SnapshotPair& snapshot) const
+void CarvingRawSearch::reportLeftOut(const SnapshotPair& snapshot)
 {
     if (snapshot.leftOut() == 0)
         return;
@@ -105,17 +116,33 @@ void CarvingRawSearch::reportLeftOut(const SnapshotPair& snapshot) const
 void CarvingRawSearch::signatureSearchDiskPhotoMethodStartAt(Volume& volume, uint64_t position)
 {
     photoMethodLoop(volume, {volume.HPlusVolStart, uint32_t(std::max(volume.blockSize, 0)), volume.totalBlocks},
-        "default", position);
+        BlockArea::ofMedium(volume), "default", position);
 }
 
-void CarvingRawSearch::notYet(const char* loop)
+void CarvingRawSearch::signatureSearchDiskStartAt(Volume& volume, uint64_t position)
 {
-    SystemLog::log(format("Signature search: %@ is not built yet; nothing is searched", loop));
+    const uint64_t sectors = volume.sizeInSect > volume.HPlusVolStart ? volume.sizeInSect - volume.HPlusVolStart : 0;
+    const CarvingArea area{volume.HPlusVolStart, 1, sectors};
+    SnapshotPair snapshot(snapshot_.dataFile, snapshot_.positionFile);
+    RawSearchFrame frame(volume, area, "default", snapshot);
+    if (!frame.accepted())
+        return;
+    frame.setChunkBytes(chunkBytes_);
+    frame.setUp();
+    // Hits past the searched range are sized over the whole disk, not cut at the range's end.
+    CatalogueValidation validation(volume, BlockArea::ofMedium(volume));
+    CatalogueHits hits(volume, validation, snapshot, pictureProbe_);
+    CatalogueMethodCheck check(volume, hits);
+    frame.run(position, check);
+    reportNotBuiltYet(validation);
+    reportLeftOut(snapshot);
 }
 
-void CarvingRawSearch::signatureSearchDiskStartAt(Volume&, uint64_t)
+void CarvingRawSearch::reportNotBuiltYet(const CatalogueValidation& validation)
 {
-    notYet("the whole-disk search by the catalogue");
+    for (auto [code, hits] : validation.notBuiltYet())
+        SystemLog::log(format("Signature search: %@ hits of type %@ were not added: %@ is not built yet", hits, code,
+            std::string(CatalogueCodeTable::entryFor(code).validator)));
 }
 
 void CarvingRawSearch::blockLoop(Volume& volume, const BlockLoop& loop, uint64_t position)
@@ -134,21 +161,27 @@ void CarvingRawSearch::blockLoop(Volume& volume, const BlockLoop& loop, uint64_t
         photo.emplace(volume, loop.area, snapshot, maker_, x3fKind_);
         photo->prepare();
     }
+    // After the photo method's set-up, which groups the other selected types.
+    CatalogueValidation validation(volume, BlockArea::ofBlocks(volume));
+    CatalogueHits hits(volume, validation, snapshot, pictureProbe_);
+    CatalogueMethodCheck others(volume, hits);
     BlockSectorsCheck check(volume, loop.area, frame,
-        {photo ? &*photo : nullptr, {}, loop.used, loop.known, loop.countKnownUnit});
+        {photo ? &*photo : nullptr, &others, loop.used, loop.known, loop.countKnownUnit});
     frame.run(position, check);
     if (photo)
         photo->finish();
+    reportNotBuiltYet(validation);
     reportLeftOut(snapshot);
 }
 
-void CarvingRawSearch::signatureSearchOnFreeSpaceOnlyStartAt(Volume& volume, uint64_t position)
+void CarvingRawSearch::hfsFreeSpaceLoop(Volume& volume, uint64_t position, bool photo)
 {
     const std::optional<CarvingArea> area = hfsBlocks(volume);
     if (!area)
         return;
     BlockLoop loop;
     loop.area = *area;
+    loop.photo = photo;
     loop.used = [&volume](uint64_t first, std::span<uint8_t, 40> flags) {
         if (first <= UINT32_MAX)
             volume.get40BlocksUsedStatusFromBlock(uint32_t(first), flags);
@@ -157,12 +190,17 @@ void CarvingRawSearch::signatureSearchOnFreeSpaceOnlyStartAt(Volume& volume, uin
     blockLoop(volume, loop, position);
 }
 
-void CarvingRawSearch::signatureSearchStartAt(Volume&, uint64_t)
+void CarvingRawSearch::signatureSearchOnFreeSpaceOnlyStartAt(Volume& volume, uint64_t position)
 {
-    notYet("the catalogue search of an HFS+ volume's free space");
+    hfsFreeSpaceLoop(volume, position, true);
 }
 
-void CarvingRawSearch::signatureSearchOnFreeSpaceOnFATVolumeStartAt(Volume& volume, uint64_t position)
+void CarvingRawSearch::signatureSearchStartAt(Volume& volume, uint64_t position)
+{
+    hfsFreeSpaceLoop(volume, position, false);
+}
+
+void CarvingRawSearch::fatFreeSpaceLoop(Volume& volume, uint64_t position, bool photo)
 {
     const std::optional<CarvingArea> area = fatClusters(volume);
     if (!area)
@@ -170,6 +208,7 @@ void CarvingRawSearch::signatureSearchOnFreeSpaceOnFATVolumeStartAt(Volume& volu
     BlockLoop loop;
     loop.area = *area;
     loop.positionBase = 2;
+    loop.photo = photo;
     loop.used = [&volume](uint64_t first, std::span<uint8_t, 40> flags) {
         volume.get40BlocksUsedStatusOfFATFromBlock(uint32_t(first + 2), flags);
     };
@@ -178,9 +217,14 @@ void CarvingRawSearch::signatureSearchOnFreeSpaceOnFATVolumeStartAt(Volume& volu
     blockLoop(volume, loop, position);
 }
 
-void CarvingRawSearch::signatureSearchFATStartAt(Volume&, uint64_t)
+void CarvingRawSearch::signatureSearchOnFreeSpaceOnFATVolumeStartAt(Volume& volume, uint64_t position)
 {
-    notYet("the catalogue search of a FAT volume's free space");
+    fatFreeSpaceLoop(volume, position, true);
+}
+
+void CarvingRawSearch::signatureSearchFATStartAt(Volume& volume, uint64_t position)
+{
+    fatFreeSpaceLoop(volume, position, false);
 }
 
 void CarvingRawSearch::signatureSearchVolPhotoAndFileRecoveryMethodStartAt(Volume& volume, uint64_t position)

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "BlockSectorsCheck.h"
+#include "CatalogueHits.h"
 #include "PhotoMethodCheck.h"
 #include "RawSearch.h"
 
 #include <cstdint>
 #include <string>
 
+struct BlockArea;
+class CatalogueValidation;
 class SnapshotPair;
 
 // The raw search loops the scan threads call (RawSearch), installed once by the program.
-// Each loop appends to the snapshot pair the controller made before it started. The
-// catalogue method's test of a sector is still to come: its loops only log, and the other
-// loops hand it nothing.
+// Each loop appends to the snapshot pair the controller made before it started.
 class CarvingRawSearch : public RawSearch {
 public:
     struct SnapshotFiles {
@@ -36,6 +37,7 @@ public:
     void setValidatorMaker(PhotoMethodCheck::Maker maker) { maker_ = std::move(maker); }
     void setX3fKind(PhotoMethodCheck::X3fKind kind) { x3fKind_ = std::move(kind); }
     void setChunkBytes(uint64_t bytes) { chunkBytes_ = bytes; }
+    void setPictureProbe(CatalogueHits::PictureProbe probe) { pictureProbe_ = std::move(probe); }
 
 private:
     // A search inside a volume, a sector of each unit at a time.
@@ -50,14 +52,21 @@ private:
         bool progressEveryUnit = false;
     };
 
-    // The photo method over area with the frame's status text.
-    void photoMethodLoop(Volume& volume, CarvingArea area, const char* status, uint64_t position);
+    // The photo method over area with the frame's status text; the catalogue method's
+    // validators of the other types read within validatorArea.
+    void photoMethodLoop(Volume& volume, CarvingArea area, const BlockArea& validatorArea, const char* status,
+        uint64_t position);
     void blockLoop(Volume& volume, const BlockLoop& loop, uint64_t position);
-    void reportLeftOut(const SnapshotPair& snapshot) const;
-    static void notYet(const char* loop);
+    // The photo method then the catalogue method, or the catalogue method alone.
+    void hfsFreeSpaceLoop(Volume& volume, uint64_t position, bool photo);
+    void fatFreeSpaceLoop(Volume& volume, uint64_t position, bool photo);
+    // Told once the loop has ended.
+    static void reportLeftOut(const SnapshotPair& snapshot);
+    static void reportNotBuiltYet(const CatalogueValidation& validation);
 
     SnapshotFiles snapshot_;
     PhotoMethodCheck::Maker maker_;
     PhotoMethodCheck::X3fKind x3fKind_;
     uint64_t chunkBytes_ = CarvingWindows::kChunkBytes;
+    CatalogueHits::PictureProbe pictureProbe_;
 };

@@ -113,6 +113,8 @@ uint64_t PhotoMethodCheck::sizeWithinArea(uint64_t size, uint64_t sector) const
 RawSearchFrame::Step PhotoMethodCheck::test(const RawSearchFrame::Unit& unit)
 {
     const Found found = testSector(unit.bytes, unit.sector);
+    if (found.size == 0 && others_)
+        return others_->test(unit);
     if (!found.skip)
         return {};
     const uint64_t bytesPerSector = v_.u32BytesInSector;

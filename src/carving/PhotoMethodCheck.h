@@ -22,7 +22,7 @@ struct NewDir;
 // the checker list's order; the first that recognises a file and sizes it makes its node in
 // its type folder (and the JPEG preview it reports, in "RAW Jpg Files"); a validator's skip
 // request jumps over the file. The other selected signatures are grouped for the catalogue
-// method's test, which the loops do not run yet. Scan thread only.
+// method's test, which a unit that no photo validator sized goes on to. Scan thread only.
 class PhotoMethodCheck : public RawSearchFrame::UnitTest {
 public:
     // The validator of a class for this run; null for a class not built.
@@ -49,6 +49,9 @@ public:
         bool skip = false;
     };
     Found testSector(std::span<const uint8_t> bytes, uint64_t sector);
+    // The catalogue method's test over the groups prepare made; none leaves such units as
+    // they are.
+    void setOthers(RawSearchFrame::UnitTest* others) { others_ = others; }
     // The checker list and the folder table are emptied; the folders made for this run that
     // received no file are freed and their Volume fields cleared (nothing else holds them).
     void finish();
@@ -67,6 +70,7 @@ private:
     X3fKind x3fKind_;
     ScanContext context_;
     std::unique_ptr<CheckerList> list_;
+    RawSearchFrame::UnitTest* others_ = nullptr;
     // Type folders by their validator's parentKey.
     std::map<std::string, NewDir*, std::less<>> folders_;
     // The folders made for this run, with the Volume field that holds each.

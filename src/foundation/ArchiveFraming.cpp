@@ -4,6 +4,9 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 
+#include <optional>
+#include <utility>
+
 bool ArchiveFraming::appendFramedArchive(std::vector<uint8_t>& out, const Value& object)
 {
     std::vector<uint8_t> archive = KeyedArchiver::archivedDataWithRootObject(object);
@@ -20,15 +23,44 @@ UnarchiveResult ArchiveFraming::readFramedArchive(const std::vector<uint8_t>& by
     return readFramedArchive(bytes.data(), bytes.size(), offset);
 }
 
+namespace {
+
+// The archive's bytes: where they start and how many, once the frame is known to lie within
+// the buffer; offset then moves past it.
+std::optional<std::pair<size_t, uint32_t>> frameAt(const uint8_t* bytes, size_t length, size_t& offset, std::string& error)
+{
+    if (offset > length || length - offset < ArchiveFraming::kLengthSize) {
+        error = "no archive length at offset " + std::to_string(offset);
+        return std::nullopt;
+    }
+    uint32_t archiveLength = readBE32(bytes + offset);
+    size_t start = offset + ArchiveFraming::kLengthSize;
+    if (archiveLength > length - start) {
+        error = "archive length " + std::to_string(archiveLength) + " at offset " + std::to_string(offset)
+            + " runs past the end of the data";
+        return std::nullopt;
+    }
+    offset = start + archiveLength;
+    return std::pair{start, archiveLength};
+}
+
+} // namespace
+
+UnarchiveResult ArchiveFraming::readFramedArchive(const uint8_t* bytes, size_t length, size_t& offset,
+    const std::vector<std::string>& onlyClasses)
+{
+    std::string error;
+    auto frame = frameAt(bytes, length, offset, error);
+    if (!frame)
+        return {Value(), error};
+    return KeyedUnarchiver::unarchiveObjectWithData(bytes + frame->first, frame->second, onlyClasses);
+}
+
 UnarchiveResult ArchiveFraming::readFramedArchive(const uint8_t* bytes, size_t length, size_t& offset)
 {
-    if (offset > length || length - offset < kLengthSize)
-        return {Value(), "no archive length at offset " + std::to_string(offset)};
-    uint32_t archiveLength = readBE32(bytes + offset);
-    size_t start = offset + kLengthSize;
-    if (archiveLength > length - start)
-        return {Value(), "archive length " + std::to_string(archiveLength) + " at offset " + std::to_string(offset)
-                + " runs past the end of the data"};
-    offset = start + archiveLength;
-    return KeyedUnarchiver::unarchiveObjectWithData(bytes + start, archiveLength);
+    std::string error;
+    auto frame = frameAt(bytes, length, offset, error);
+    if (!frame)
+        return {Value(), error};
+    return KeyedUnarchiver::unarchiveObjectWithData(bytes + frame->first, frame->second);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The length-framed archive of session and snapshot files: a big-endian 32-bit length,
@@ -22,4 +23,7 @@ public:
     // end of the buffer is refused and leaves offset where it was.
     static UnarchiveResult readFramedArchive(const uint8_t* bytes, size_t length, size_t& offset);
     static UnarchiveResult readFramedArchive(const std::vector<uint8_t>& bytes, size_t& offset);
+    // The same, decoding of the registered classes only those named (see KeyedUnarchiver).
+    static UnarchiveResult readFramedArchive(const uint8_t* bytes, size_t length, size_t& offset,
+        const std::vector<std::string>& onlyClasses);
 };

@@ -9,6 +9,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -98,8 +99,8 @@ UnarchiveResult refusal(std::string error)
 
 } // namespace
 
-KeyedUnarchiver::KeyedUnarchiver(PlistNode objects)
-    : objects_(objects), objectCount_(plist_array_get_size(objects)), decoded_(objectCount_),
+KeyedUnarchiver::KeyedUnarchiver(PlistNode objects, const std::vector<std::string>* onlyClasses)
+    : objects_(objects), onlyClasses_(onlyClasses), objectCount_(plist_array_get_size(objects)), decoded_(objectCount_),
       states_(objectCount_, State::Unseen)
 {
 }
@@ -110,6 +111,17 @@ UnarchiveResult KeyedUnarchiver::unarchiveObjectWithData(const std::vector<uint8
 }
 
 UnarchiveResult KeyedUnarchiver::unarchiveObjectWithData(const uint8_t* bytes, size_t length)
+{
+    return unarchive(bytes, length, nullptr);
+}
+
+UnarchiveResult KeyedUnarchiver::unarchiveObjectWithData(const uint8_t* bytes, size_t length,
+    const std::vector<std::string>& onlyClasses)
+{
+    return unarchive(bytes, length, &onlyClasses);
+}
+
+UnarchiveResult KeyedUnarchiver::unarchive(const uint8_t* bytes, size_t length, const std::vector<std::string>* onlyClasses)
 {
     if (!bytes || length == 0)
         return refusal("empty archive");
@@ -135,7 +147,7 @@ UnarchiveResult KeyedUnarchiver::unarchiveObjectWithData(const uint8_t* bytes, s
     if (!rootUID)
         return refusal("$top has no root reference");
 
-    KeyedUnarchiver unarchiver(objects);
+    KeyedUnarchiver unarchiver(objects, onlyClasses);
     Value root = unarchiver.decodeReference(*rootUID);
     if (unarchiver.failed())
         return refusal(unarchiver.error_);
@@ -245,6 +257,10 @@ Value KeyedUnarchiver::decodeClassed(PlistNode object, const std::string& classN
         return d ? dataOf(d) : Value();
     }
 
+    if (onlyClasses_ && std::find(onlyClasses_->begin(), onlyClasses_->end(), className) == onlyClasses_->end()) {
+        failWithError("class " + quoted(className) + " (" + objectName(uid) + ") is not expected here");
+        return {};
+    }
     auto decoder = ArchiveClassRegistry::decoderForClass(className);
     if (!decoder) {
         failWithError("unknown class " + quoted(className) + " (" + objectName(uid) + ")");

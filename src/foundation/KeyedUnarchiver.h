@@ -40,6 +40,11 @@ public:
 
     static UnarchiveResult unarchiveObjectWithData(const uint8_t* bytes, size_t length);
     static UnarchiveResult unarchiveObjectWithData(const std::vector<uint8_t>& bytes);
+    // The same, decoding of the registered classes only those named in onlyClasses (the
+    // built-in ones are always decoded): a file that must hold a Volume and plain records
+    // refuses an archive of anything else before its decoder runs.
+    static UnarchiveResult unarchiveObjectWithData(const uint8_t* bytes, size_t length,
+        const std::vector<std::string>& onlyClasses);
 
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;
     KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
@@ -66,7 +71,8 @@ public:
 private:
     using PlistNode = void*; // a libplist node (plist_t)
 
-    explicit KeyedUnarchiver(PlistNode objects);
+    explicit KeyedUnarchiver(PlistNode objects, const std::vector<std::string>* onlyClasses);
+    static UnarchiveResult unarchive(const uint8_t* bytes, size_t length, const std::vector<std::string>* onlyClasses);
 
     Value decodeReference(uint64_t uid);
     Value decodeEntry(uint64_t uid);
@@ -78,6 +84,7 @@ private:
     PlistNode valueForKey(const std::string& key) const;
 
     PlistNode objects_;
+    const std::vector<std::string>* onlyClasses_; // all registered ones when null
     uint64_t objectCount_;
     std::vector<Value> decoded_;
     enum class State : uint8_t { Unseen, Decoding, Done };

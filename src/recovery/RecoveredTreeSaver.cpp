@@ -1,6 +1,7 @@
 #include "RecoveredTreeSaver.h"
 
 #include "DeviceReads.h"
+#include "FileWrites.h"
 #include "Format.h"
 #include "NewDirStore.h"
 #include "SystemLog.h"
@@ -231,10 +232,8 @@ void RecoveredTreeSaver::saveFile(Folder& parent, const NewDir* file)
     RecoveredFileReader::Result read = reader_.read(
         *file,
         [&](std::span<const uint8_t> bytes) {
-            if (!writeAll(fd.get(), bytes)) {
-                writeError = errno;
+            if (!FileWrites::writeAll(fd.get(), bytes, writeError))
                 return false;
-            }
             report_.savedData += bytes.size();
             if (request_.showSavingProgress && request_.showSavingProgress->exchange(false)
                 && request_.updateTreeProgress)
@@ -280,22 +279,6 @@ void RecoveredTreeSaver::takeSyncResults()
             fileFailed(synced.path, "syncing it failed: " + because(synced.error));
         endsTheSave(synced.error, synced.path);
     }
-}
-
-bool RecoveredTreeSaver::writeAll(int fd, std::span<const uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes = bytes.subspan(size_t(n));
-    }
-    return true;
 }
 
 void RecoveredTreeSaver::handOver(int fd, const std::string& path)

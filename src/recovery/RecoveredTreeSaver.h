@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DMedia.h"
+#include "FileOwner.h"
 #include "FileSyncQueue.h"
 #include "NewDir.h"
 #include "RecoveredFileReader.h"
@@ -38,10 +39,7 @@
 // save's worker thread.
 class RecoveredTreeSaver {
 public:
-    struct Owner {
-        uid_t uid;
-        gid_t gid; // (gid_t)-1 keeps the group
-    };
+    using Owner = FileOwner;
     struct Settings {
         SavedNames::Rules names;
         std::optional<Owner> owner;
@@ -101,8 +99,6 @@ private:
     int createFolder(Folder& parent, const NewDir* dir, std::string& name);
     int createFile(Folder& parent, const NewDir* file, std::string& name);
     void saveFile(Folder& parent, const NewDir* file);
-    // Writes all of bytes, going on after partial writes; false with errno.
-    bool writeAll(int fd, std::span<const uint8_t> bytes);
     void handOver(int fd, const std::string& path);
     // The files synced since the last look: counted as saved, or failed.
     void takeSyncResults();

@@ -1,14 +1,13 @@
 #include "TreeRecordWriter.h"
 
 #include "ByteWriters.h"
+#include "FileWrites.h"
 #include "Format.h"
 #include "NewDirStore.h"
 #include "SystemLog.h"
 #include "Utf16.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -26,23 +25,6 @@ void appendUnitsBigEndian(std::vector<uint8_t>& out, const char16_t* units, size
     out.resize(at + 2 * count);
     for (size_t i = 0; i < count; ++i)
         putBE16(out.data() + at + 2 * i, units[i]);
-}
-
-// Writes all of bytes, going on after a short write or an interrupted one.
-bool writeAll(int fd, const uint8_t* bytes, size_t size, int& error)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -110,7 +92,7 @@ bool TreeRecordWriter::writeDir(const NewDir* dir, int fd)
     }
     std::vector<uint8_t> record = recordOf(dir);
     int error = 0;
-    if (writeAll(fd, record.data(), record.size(), error))
+    if (FileWrites::writeAll(fd, record, error))
         return true;
     if (!failureReported_) {
         failureReported_ = true;

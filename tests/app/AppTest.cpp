@@ -24,7 +24,9 @@ void AppTest::TearDown()
 {
     // A loading reads the test's fake machine until it ends, a tree's worker the test's tree.
     if (controller)
-        pumpUntil([&] { return !controller->drivesLoading() && !controller->treeWorkRunning(); });
+        pumpUntil([&] {
+            return !controller->drivesLoading() && !controller->treeWorkRunning() && !controller->sessionWorkRunning();
+        });
     controller.reset();
     window.reset();
     clock->release();

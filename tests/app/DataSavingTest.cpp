@@ -5,6 +5,7 @@
 #include "FolderPanel.h"
 #include "ProgressIndicator.h"
 #include "SaveTestSupport.h"
+#include "ScopedEnv.h"
 #include "TargetFileSystem.h"
 #include "TestMount.h"
 #include "TreeOutlineModel.h"
@@ -103,31 +104,6 @@ private:
     std::condition_variable changed_;
     bool open_ = false;
     int waiting_ = 0;
-};
-
-// An environment variable set for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 class DataSavingTest : public AppTest {

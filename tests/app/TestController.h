@@ -20,12 +20,20 @@ public:
         calls.push_back("previewClose:");
         Kavro_Recovery_SoftwareAppDelegate::previewClose();
     }
-    void openScanInfoFile(const std::string& path) override { calls.push_back("openScanInfoFile: " + path); }
+    void openScanInfoFile(const std::string& path) override
+    {
+        calls.push_back("openScanInfoFile: " + path);
+        if (runSessions)
+            Kavro_Recovery_SoftwareAppDelegate::openScanInfoFile(path);
+    }
     void openScanInfoAutoRecoveryAndScanThread() override { calls.push_back("openScanInfoAutoRecoveryAndScanThread"); }
     void save(std::function<void()> whenDone) override
     {
         calls.push_back("save:");
-        pendingSave = std::move(whenDone);
+        if (runSessions)
+            Kavro_Recovery_SoftwareAppDelegate::save(std::move(whenDone));
+        else
+            pendingSave = std::move(whenDone);
     }
     void sheetDidEnd(QDialog* sheet, int returnCode, const std::string& contextInfo) override
     {
@@ -63,6 +71,8 @@ public:
         Kavro_Recovery_SoftwareAppDelegate::preview();
     }
 
+    // Saving and opening sessions run for real rather than being recorded only.
+    bool runSessions = false;
     std::vector<std::string> calls;
     std::function<void()> pendingSave;
     std::vector<Dict> progressRecords;       // as they were when handled

@@ -35,6 +35,19 @@ private:
     ScanContext& context_;
 };
 
+// The catalogue method's stand-in: records the sectors it is asked about and jumps as told.
+class CatalogueStandIn : public RawSearchFrame::UnitTest {
+public:
+    RawSearchFrame::Step test(const RawSearchFrame::Unit& unit) override
+    {
+        asked.push_back(unit.sector);
+        auto hit = hits.find(unit.sector);
+        return {hit == hits.end() ? 1 : hit->second, true};
+    }
+    std::vector<uint64_t> asked;
+    std::map<uint64_t, uint64_t> hits; // sector → sectors to jump over
+};
+
 class BlockSectorsCheckTest : public ::testing::Test {
 protected:
     BlockSectorsCheckTest() : rig(std::vector<uint8_t>(kBlocks * kPerBlock * 512)) {}
@@ -54,17 +67,12 @@ protected:
             return std::make_unique<Mp3StandIn>(mp3Size, c);
         });
         photo.prepare();
-        std::vector<uint64_t> asked;
         parts.photo = &photo;
-        parts.catalogue = [&](std::span<const uint8_t>, uint64_t sector) {
-            asked.push_back(sector);
-            auto hit = hits.find(sector);
-            return hit == hits.end() ? uint64_t(0) : hit->second;
-        };
+        parts.catalogue = &catalogue;
         BlockSectorsCheck check(v, area, frame, parts);
         frame.run(0, check);
         photo.finish();
-        return asked;
+        return catalogue.asked;
     }
     // Sector after followed by next among the asked ones.
     static bool askedNext(const std::vector<uint64_t>& asked, uint64_t after, uint64_t next)
@@ -76,7 +84,7 @@ protected:
     static constexpr uint64_t kBlocks = 400;
     CarvingRig rig;
     uint64_t mp3Size = 0;
-    std::map<uint64_t, uint64_t> hits; // sector → sectors to jump over
+    CatalogueStandIn catalogue;
 };
 
 TEST_F(BlockSectorsCheckTest, EverySectorOfEveryBlockIsTestedInOrder)
@@ -107,7 +115,7 @@ TEST_P(BlockJumps, GoOnAtTheFirstSectorOfTheBlockTheyName)
         mp3At(c.mp3Sector);
     mp3Size = c.mp3Size;
     if (c.hitSector)
-        hits[c.hitSector] = c.hitSectors;
+        catalogue.hits[c.hitSector] = c.hitSectors;
     EXPECT_TRUE(askedNext(walk(), c.after, c.next));
 }
 

@@ -6,6 +6,7 @@
 #include "ExternalTool.h"
 #include "HfsScanSupport.h"
 #include "NewDirStore.h"
+#include "PlantedDisk.h"
 #include "RawSearch.h"
 #include "ScanThreadRig.h"
 #include "SnapshotPair.h"
@@ -15,74 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace {
 
-constexpr uint64_t kSector = 512;
-
-struct Planted {
-    std::string folder;
-    uint64_t sector;
-    std::vector<uint8_t> bytes;
-};
-
-// Filler whose sectors begin no still image: bytes from 1 to 31.
-std::vector<uint8_t> filler(uint64_t sectors)
-{
-    std::vector<uint8_t> disk(sectors * kSector);
-    uint32_t state = 12345;
-    for (auto& b : disk) {
-        state = state * 1103515245u + 12345u;
-        b = uint8_t(1 + (state >> 16) % 31);
-    }
-    return disk;
-}
-
-// A picture made by ImageMagick; empty when it is not installed.
-std::vector<uint8_t> convert(const TempDir& dir, const std::string& size, const std::string& out)
-{
-    std::string path = dir.file("picture");
-    auto r = ExternalTool::run(
-        {"convert", "-seed", "5", "-size", size, "xc:gray", "+noise", "Random", "-strip", out + ":" + path});
-    if (!r.ok())
-        return {};
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-class Disk {
-public:
-    explicit Disk(uint64_t sectors) : bytes(filler(sectors)) {}
-    // Puts the file at sector; the next free sector after it.
-    uint64_t plant(const std::string& folder, uint64_t sector, std::vector<uint8_t> file)
-    {
-        if (file.empty())
-            return sector;
-        std::copy(file.begin(), file.end(), bytes.begin() + long(sector * kSector));
-        uint64_t next = sector + (file.size() + kSector - 1) / kSector;
-        planted.push_back({folder, sector, std::move(file)});
-        return next;
-    }
-    std::vector<uint8_t> bytes;
-    std::vector<Planted> planted;
-};
+constexpr uint64_t kSector = PlantedDisk::kSector;
+using Planted = PlantedDisk::Planted;
+using Disk = PlantedDisk;
 
 ArrayRef stillImages()
 {
     return selected({photoType("jpg"), photoType("png"), photoType("gif"), photoType("bmp"), photoType("psd")});
-}
-
-// The node that begins at the planted file's sector in its folder.
-const NewDir* foundAt(const NewDir* folder, uint64_t sector)
-{
-    if (!folder)
-        return nullptr;
-    for (const NewDir* file : NewDirStore::children(folder))
-        if (file->dataExtList && file->dataExtList->startBlock == sector)
-            return file;
-    return nullptr;
 }
 
 // A found file holds the planted bytes from its first; the image validators size a file at
@@ -112,7 +55,7 @@ TEST(WholeDiskSearch, FindsEveryPlantedImageWithItsBytes)
     at = 1024;
     for (auto [folder, format] : {std::pair("JPG Files", "JPEG"), std::pair("PNG Files", "PNG24"),
              std::pair("GIF Files", "GIF"), std::pair("BMP Files", "BMP3"), std::pair("PSD Files", "PSD")})
-        at = (disk.plant(folder, at, convert(tools, "120x90", format)) + 8) / 8 * 8 + 1;
+        at = (disk.plant(folder, at, noisePicture(tools, "120x90", format)) + 8) / 8 * 8 + 1;
     const bool toolMade = ExternalTool::available("convert");
     // The last sector holds a whole small bitmap.
     disk.plant("BMP Files", 4095, StillImageFiles::bmp(4, 4));
@@ -156,14 +99,6 @@ TEST(WholeDiskSearch, FindsFilesOnADiskOf4096ByteSectors)
     EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), got.begin()));
 }
 
-ArrayRef options(std::initializer_list<Value> values)
-{
-    auto a = Array::make();
-    for (const Value& v : values)
-        a->addObject(v);
-    return a;
-}
-
 TEST(WholeDiskSearch, RunsThroughTheScanThreadToTreeComplete)
 {
     Disk disk(2048);
@@ -171,13 +106,8 @@ TEST(WholeDiskSearch, RunsThroughTheScanThreadToTreeComplete)
     disk.plant("PNG Files", 900, StillImageFiles::png(4000));
     disk.plant("JPG Files", 1500, StillImageFiles::jpeg(5000));
     ScanThreadRig rig(ScanThreadRig::wholeDisk(disk.bytes.size()), disk.bytes);
-    TempDir dir;
-    std::string data = dir.write("data", {}), position = dir.write("position", {});
-    RawSearch::install(std::make_shared<CarvingRawSearch>(CarvingRawSearch::SnapshotFiles{data, position}));
     Volume& v = rig.volume();
-    v.setRawSearchStart(0, 100);
-    rig.run([&] { v.scanForDeletedFilesDisk(options({Value(stillImages()), Value::integer(1)})); });
-    RawSearch::install(nullptr);
+    searchThroughScanThread(rig, stillImages(), 1);
 
     EXPECT_EQ(rig.treeCompleteRecords(), 1);
     EXPECT_TRUE(rig.endsWithTreeComplete());

@@ -1,4 +1,5 @@
 #include "HFSPlusDir.h"
+#include "HexBytes.h"
 #include "LogCapture.h"
 #include "NewDirStore.h"
 #include "TempDir.h"
@@ -17,16 +18,6 @@ namespace {
 
 using S = NewDirStore;
 using Bytes = std::vector<uint8_t>;
-
-Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte)
-        out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-    return out;
-}
 
 // The two node identities, least significant byte first.
 void putAddresses(Bytes& record, const void* dir, const void* parent)
@@ -66,14 +57,13 @@ TEST(TreeRecordWriter, FolderRecordGoldenBytes)
     addFile(folder, u"a", 1);
     addFile(folder, u"b", 1);
 
-    Bytes expected = hex(
-        "01 02 03 04 05 06 07 08  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-        "00 00 00 11  AA BB CC DD  01 02 03 04  00 00 00 02  00 00 12 34  00 00 00 03 "
-        "00 00 01 00  00 00 00 05  00 00 00 02  00 00 00 00  00 00 00 00 "
-        "00 04  00 05  00 01  01 00 01 01  00 00 "
-        "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-        "00 50 00 69 00 63 00 73 "          // Pics
-        "00 2F 00 52 00 6F 00 6F 00 74");  // /Root
+    Bytes expected = hex("01 02 03 04 05 06 07 08  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
+                         "00 00 00 11  AA BB CC DD  01 02 03 04  00 00 00 02  00 00 12 34  00 00 00 03 "
+                         "00 00 01 00  00 00 00 05  00 00 00 02  00 00 00 00  00 00 00 00 "
+                         "00 04  00 05  00 01  01 00 01 01  00 00 "
+                         "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
+                         "00 50 00 69 00 63 00 73 " // Pics
+                         "00 2F 00 52 00 6F 00 6F 00 74"); // /Root
     putAddresses(expected, folder, root.get());
 
     EXPECT_EQ(TreeRecordWriter::recordOf(folder), expected);
@@ -94,14 +84,13 @@ TEST(TreeRecordWriter, FileRecordGoldenBytesLeavesThePathOut)
     file->deleted = 1;
     S::addDataExtStartBlock(1234, 6, file.get());
 
-    Bytes expected = hex(
-        "00 00 00 00 00 00 0B B8  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-        "00 00 00 00  00 00 00 00  00 00 00 00  00 00 00 08  00 00 00 09  00 00 00 01 "
-        "00 00 00 01  00 00 00 00  00 00 00 00  00 00 00 01  00 00 00 00 "
-        "00 09  00 0F  00 02  00 00 00 01  00 00 "
-        "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-        "00 66 00 69 00 6C 00 65 00 31 00 2E 00 6A 00 70 00 67 " // file1.jpg
-        "00 00 04 D2 00 00 00 06");
+    Bytes expected = hex("00 00 00 00 00 00 0B B8  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
+                         "00 00 00 00  00 00 00 00  00 00 00 00  00 00 00 08  00 00 00 09  00 00 00 01 "
+                         "00 00 00 01  00 00 00 00  00 00 00 00  00 00 00 01  00 00 00 00 "
+                         "00 09  00 0F  00 02  00 00 00 01  00 00 "
+                         "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
+                         "00 66 00 69 00 6C 00 65 00 31 00 2E 00 6A 00 70 00 67 " // file1.jpg
+                         "00 00 04 D2 00 00 00 06");
     putAddresses(expected, file.get(), nullptr);
     ASSERT_EQ(expected.size(), 122u);
 
@@ -125,8 +114,8 @@ TEST(TreeRecordWriter, RecordCarriesWhatItsHeaderAnnounces)
         const char* what;
         uint16_t type;
         std::u16string name;
-        uint32_t listed;        // extents in the list
-        uint32_t counted;       // the node's dataExtCount
+        uint32_t listed; // extents in the list
+        uint32_t counted; // the node's dataExtCount
         size_t expectedPairs;
         size_t expectedNameUnits;
     };
