@@ -4,6 +4,7 @@
 // resumed search that starts where its position file says.
 #include "BTreeTableClassUInt32.h"
 #include "CarvingRawSearch.h"
+#include "CarvingRig.h"
 #include "FatGeometry.h"
 #include "FatToolImage.h"
 #include "HfsScanSupport.h"
@@ -19,8 +20,6 @@
 #include <iterator>
 
 namespace {
-
-const std::vector<std::string> kFolders{"JPG Files", "PNG Files", "GIF Files", "BMP Files"};
 
 struct Layout {
     int fatBits;
@@ -99,8 +98,21 @@ TEST_P(FatFreeSpaceSearch, FindsTheDeletedPhotosFromCluster2ToTheLastDataCluster
     ScanTreeNodes::makeRoot(scanned->volume());
     search(scanned->volume());
     const Volume& v = scanned->volume();
-    expectFound(image, v, foundFiles(v, kFolders), deleted());
+    expectFound(image, v, foundFiles(v, kPhotoFolders), deleted());
     EXPECT_EQ(v.totalBlocks, v.sizeInSect / GetParam().sectorsPerCluster);
+}
+
+TEST_P(FatFreeSpaceSearch, TheCatalogueMethodFindsThemExactly)
+{
+    BuiltInCatalogue types({"jpg", "png", "gif"});
+    auto scanned = volume();
+    Volume& v = scanned->volume();
+    ScanTreeNodes::makeRoot(v);
+    v.sigArray = types.marked;
+    CarvingRawSearch search({dir.write("data", {}), dir.write("position", {})});
+    search.populateBTreeSigArray(v);
+    search.signatureSearchFATStartAt(v, 0);
+    expectFound(image, v, foundFiles(v, kCatalogueFolders), asCatalogueFinds(deleted()), true);
 }
 
 TEST_P(FatFreeSpaceSearch, LeavesTheFilesTheDirectoryWalkFoundToIt)
@@ -110,7 +122,7 @@ TEST_P(FatFreeSpaceSearch, LeavesTheFilesTheDirectoryWalkFoundToIt)
     ASSERT_NE(scanned->volume().btreeFirstFileBlock->retrieveKeyField(2), nullptr) << "the deleted A.JPG";
     search(scanned->volume());
     const Volume& v = scanned->volume();
-    expectFound(image, v, foundFiles(v, kFolders), {deleted().back()});
+    expectFound(image, v, foundFiles(v, kPhotoFolders), {deleted().back()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatFreeSpaceSearch,
@@ -136,7 +148,7 @@ TEST_P(FatResumedSearch, StartsPastTheRecordedClusterAndReadsTheBootSectorAgain)
     search(v, pngCluster - interval - 10);
     std::vector<PlantedFile> expected = deleted();
     expected.erase(expected.begin());
-    expectFound(image, v, foundFiles(v, kFolders), expected);
+    expectFound(image, v, foundFiles(v, kPhotoFolders), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatResumedSearch, ::testing::Values(Layout{16, 512, 2, 8 << 20}));

@@ -4,6 +4,7 @@
 // refused.
 #include "BTreeTableClassUInt32.h"
 #include "CarvingRawSearch.h"
+#include "CarvingRig.h"
 #include "HfsImageBuilder.h"
 #include "HfsScanSupport.h"
 #include "LogCapture.h"
@@ -16,8 +17,6 @@
 #include <functional>
 
 namespace {
-
-const std::vector<std::string> kFolders{"JPG Files", "PNG Files", "GIF Files", "BMP Files"};
 
 // A volume with a live JPEG, a deleted JPEG and a deleted PNG, and a GIF left in a free
 // block three sectors in (the block's first sector when a block is one sector).
@@ -62,6 +61,11 @@ protected:
         v.sigArray = stillImageTypes();
         v.setRawSearchStart(0, 100);
     }
+    std::vector<PlantedFile> deleted() const
+    {
+        return {{"JPG Files", built.jpgSector, built.jpeg}, {"PNG Files", built.pngSector, built.png},
+            {"GIF Files", built.gifSector, built.gif}};
+    }
     void search()
     {
         CarvingRawSearch({dir.write("data", {}), dir.write("position", {})})
@@ -81,9 +85,19 @@ TEST_P(HfsFreeSpaceSearch, FindsTheDeletedFilesWithTheirBytesAndNothingInsideAll
 {
     search();
     const Volume& v = image.volume();
-    expectFound(image.device().bytes(ScannedImage::kDisk), v, foundFiles(v, kFolders),
-        {{"JPG Files", built.jpgSector, built.jpeg}, {"PNG Files", built.pngSector, built.png},
-            {"GIF Files", built.gifSector, built.gif}});
+    expectFound(image.device().bytes(ScannedImage::kDisk), v, foundFiles(v, kPhotoFolders), deleted());
+}
+
+TEST_P(HfsFreeSpaceSearch, TheCatalogueMethodFindsThemExactly)
+{
+    BuiltInCatalogue types({"jpg", "png", "gif"});
+    Volume& v = image.volume();
+    v.sigArray = types.marked;
+    CarvingRawSearch search({dir.write("data", {}), dir.write("position", {})});
+    search.populateBTreeSigArray(v);
+    search.signatureSearchStartAt(v, 0);
+    expectFound(image.device().bytes(ScannedImage::kDisk), v, foundFiles(v, kCatalogueFolders),
+        asCatalogueFinds(deleted()), true);
 }
 
 TEST_P(HfsFreeSpaceSearch, AFreeBlockThatBeginsAKnownFileIsNotTested)
@@ -91,7 +105,7 @@ TEST_P(HfsFreeSpaceSearch, AFreeBlockThatBeginsAKnownFileIsNotTested)
     image.volume().btreeFirstFileBlock->insert(ItemTypeUInt32(built.jpgBlock));
     search();
     const Volume& v = image.volume();
-    expectFound(image.device().bytes(ScannedImage::kDisk), v, foundFiles(v, kFolders),
+    expectFound(image.device().bytes(ScannedImage::kDisk), v, foundFiles(v, kPhotoFolders),
         {{"PNG Files", built.pngSector, built.png}, {"GIF Files", built.gifSector, built.gif}});
 }
 

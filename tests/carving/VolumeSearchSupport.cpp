@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <ostream>
 
 void PrintTo(const FoundFile& f, std::ostream* os)
@@ -40,7 +42,7 @@ ArrayRef stillImageTypes()
 }
 
 void expectFound(const std::vector<uint8_t>& device, const Volume& v, std::vector<FoundFile> found,
-    std::vector<PlantedFile> planted)
+    std::vector<PlantedFile> planted, bool exact)
 {
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.sector < b.sector; });
     std::sort(planted.begin(), planted.end(), [](const auto& a, const auto& b) { return a.sector < b.sector; });
@@ -50,8 +52,21 @@ void expectFound(const std::vector<uint8_t>& device, const Volume& v, std::vecto
         EXPECT_EQ(found[i].folder, planted[i].folder);
         EXPECT_EQ(found[i].sector, planted[i].sector);
         ASSERT_GE(found[i].size, planted[i].bytes.size());
+        if (exact)
+            EXPECT_EQ(found[i].size, planted[i].bytes.size());
         const std::vector<uint8_t> got = bytesAt(device, v, found[i]);
         ASSERT_EQ(got.size(), found[i].size);
         EXPECT_TRUE(std::equal(planted[i].bytes.begin(), planted[i].bytes.end(), got.begin()));
     }
+}
+
+const std::vector<std::string> kPhotoFolders{"JPG Files", "PNG Files", "GIF Files", "BMP Files"};
+const std::vector<std::string> kCatalogueFolders{"jpg files", "png files", "gif files", "bmp files"};
+
+std::vector<PlantedFile> asCatalogueFinds(std::vector<PlantedFile> planted)
+{
+    for (PlantedFile& p : planted)
+        std::transform(p.folder.begin(), p.folder.end(), p.folder.begin(),
+            [](char c) { return char(std::tolower(c)); });
+    return planted;
 }

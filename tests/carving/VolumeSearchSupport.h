@@ -27,8 +27,13 @@ struct PlantedFile {
     std::vector<uint8_t> bytes;
 };
 // found holds the planted files and nothing else, each in its folder at its sector, sized
-// at least whole and holding the planted bytes from its first.
+// at least whole (exactly, when exact) and holding the planted bytes from its first.
 void expectFound(const std::vector<uint8_t>& device, const Volume& v, std::vector<FoundFile> found,
-    std::vector<PlantedFile> planted);
+    std::vector<PlantedFile> planted, bool exact = false);
+// The type folders of the photo method and of the catalogue method.
+extern const std::vector<std::string> kPhotoFolders;
+extern const std::vector<std::string> kCatalogueFolders;
+// The same files as the catalogue method names them.
+std::vector<PlantedFile> asCatalogueFinds(std::vector<PlantedFile> planted);
 // The photo types of the still-image validators, selected as the signature screen hands them.
 ArrayRef stillImageTypes();

@@ -3,6 +3,7 @@
 // deleted ones are found with their bytes, while the files the tree holds are not found again.
 #include "BTreeTableClassUInt32.h"
 #include "CarvingRawSearch.h"
+#include "CarvingRig.h"
 #include "HfsImageBuilder.h"
 #include "HfsScanSupport.h"
 #include "StillImageFiles.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const std::vector<std::string> kFolders{"JPG Files", "PNG Files", "GIF Files", "BMP Files"};
 
 // pack.bin holding a PNG in its second block; gone.jpg deleted; a GIF three sectors
 // into a free block; live.jpg.
@@ -53,7 +52,7 @@ protected:
     void expectFoundOf(std::vector<PlantedFile> files)
     {
         const Volume& v = image->volume();
-        expectFound(image->device().bytes(ScannedImage::kDisk), v, foundFiles(v, kFolders), files);
+        expectFound(image->device().bytes(ScannedImage::kDisk), v, foundFiles(v, kPhotoFolders), files);
     }
 
     std::vector<uint8_t> jpeg = StillImageFiles::jpeg(20000), png = StillImageFiles::png(9000),
@@ -72,6 +71,19 @@ TEST_F(VolumeTreeSearch, FindsWhatNoFileOfTheTreeBeginsInUsedAndFreeBlocks)
     expectFoundOf(planted);
     const Volume& v = image->volume();
     EXPECT_EQ(v.totalBlocks, v.sizeInSect / 8);
+}
+
+// Both methods run: a type of the photo method and types of the catalogue.
+TEST_F(VolumeTreeSearch, TheCatalogueTestsWhatThePhotoMethodLeaves)
+{
+    BuiltInCatalogue types({"png", "gif"});
+    types.add(photoType("jpg"));
+    image->volume().sigArray = types.marked;
+    search();
+    const Volume& v = image->volume();
+    const std::vector<uint8_t>& device = image->device().bytes(ScannedImage::kDisk);
+    expectFound(device, v, foundFiles(v, kPhotoFolders), {planted[0]});
+    expectFound(device, v, foundFiles(v, kCatalogueFolders), asCatalogueFinds({planted[1], planted[2]}), true);
 }
 
 struct KnownBlock {
