@@ -5,7 +5,12 @@
 #include "NewDirStore.h"
 #include "ScanTreeNodes.h"
 #include "Sig.h"
+#include "SigCatalogueArchive.h"
 #include "Utf16.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -58,6 +63,24 @@ std::shared_ptr<SigNode> catalogueType(const std::string& extension, uint16_t of
     sig.setHeaderLength(length);
     sig.setHeader(header);
     return fileType(sig);
+}
+
+BuiltInCatalogue::BuiltInCatalogue(const std::vector<std::string>& extensions)
+{
+    Sig::registerArchiveClass();
+    SigNode::registerArchiveClass();
+    auto read = SigCatalogueArchive::read(readFile(std::string(VYN_CATALOGUE_DIR) + "/Sig_FR.dat"));
+    EXPECT_TRUE(read.ok()) << read.error;
+    catalogue = read.catalogue;
+    marked = Array::make();
+    for (const auto& category : catalogue)
+        for (const auto& type : category->children()) {
+            if (!extensions.empty()
+                && std::find(extensions.begin(), extensions.end(), type->sig()->extension()) == extensions.end())
+                continue;
+            type->setSelected(1);
+            marked->addObject(Value(type));
+        }
 }
 
 ArrayRef selected(std::initializer_list<std::shared_ptr<SigNode>> nodes)

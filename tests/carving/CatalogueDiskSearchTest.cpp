@@ -35,32 +35,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kSector = PlantedDisk::kSector;
 constexpr uint64_t kMiB = 1048576;
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-// Every file type of the built-in catalogue, marked, with the catalogue that owns them.
-struct BuiltIn {
-    BuiltIn()
-    {
-        Sig::registerArchiveClass();
-        SigNode::registerArchiveClass();
-        auto read = SigCatalogueArchive::read(readFile(std::string(VYN_CATALOGUE_DIR) + "/Sig_FR.dat"));
-        EXPECT_TRUE(read.ok()) << read.error;
-        catalogue = read.catalogue;
-        marked = Array::make();
-        for (const auto& category : catalogue)
-            for (const auto& type : category->children()) {
-                type->setSelected(1);
-                marked->addObject(Value(type));
-            }
-    }
-    void add(const std::shared_ptr<SigNode>& node) { marked->addObject(Value(node)); }
-    SigCatalogue catalogue;
-    ArrayRef marked;
-};
+using BuiltIn = BuiltInCatalogue;
 
 using Planted = PlantedDisk::Planted;
 using Disk = PlantedDisk;
@@ -138,8 +113,8 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     LogCapture log;
     search(rig, types.marked);
 
-    EXPECT_EQ(rig.childNames(), (std::vector<std::string>{"jpg files", "png files", "gif files", "bmp files",
-                                    "icns files", "abc files"}));
+    EXPECT_EQ(rig.childNames(),
+        (std::vector<std::string>{"jpg files", "png files", "gif files", "bmp files", "icns files", "abc files"}));
     for (const Planted& p : disk.planted)
         expectFoundExactly(rig, p);
     const NewDir* user = foundAt(rig.child("abc files"), 1900);
@@ -156,9 +131,9 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     if (refused) {
         const std::string told = "Signature search: 1 hits of type " + std::to_string(refused) + " were not added";
         std::vector<std::string> lines = log.lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-            [&](const std::string& line) { return line.find(told) != std::string::npos; }))
-            << ::testing::PrintToString(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(told) != std::string::npos;
+        })) << ::testing::PrintToString(lines);
     }
     if (!ExternalTool::available("convert"))
         GTEST_SKIP() << "the ImageMagick pictures were left out (Debian package imagemagick)";
