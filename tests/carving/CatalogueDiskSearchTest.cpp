@@ -3,6 +3,7 @@
 // alone, refused codes told, jumps over found files, a search of part of the disk, resume,
 // and the per-sector test's order of groups.
 #include "BlockArea.h"
+#include "BuiltInCatalogue.h"
 #include "CarvingRawSearch.h"
 #include "CarvingRig.h"
 #include "CatalogueCodeTable.h"
@@ -16,48 +17,17 @@
 #include "PlantedDisk.h"
 #include "ScanThreadRig.h"
 #include "Sig.h"
-#include "SigCatalogueArchive.h"
 #include "SnapshotPair.h"
 #include "StillImageFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kSector = PlantedDisk::kSector;
 constexpr uint64_t kMiB = 1048576;
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-// Every file type of the built-in catalogue, marked, with the catalogue that owns them.
-struct BuiltIn {
-    BuiltIn()
-    {
-        Sig::registerArchiveClass();
-        SigNode::registerArchiveClass();
-        auto read = SigCatalogueArchive::read(readFile(std::string(VYN_CATALOGUE_DIR) + "/Sig_FR.dat"));
-        EXPECT_TRUE(read.ok()) << read.error;
-        catalogue = read.catalogue;
-        marked = Array::make();
-        for (const auto& category : catalogue)
-            for (const auto& type : category->children()) {
-                type->setSelected(1);
-                marked->addObject(Value(type));
-            }
-    }
-    void add(const std::shared_ptr<SigNode>& node) { marked->addObject(Value(node)); }
-    SigCatalogue catalogue;
-    ArrayRef marked;
-};
 
 using Planted = PlantedDisk::Planted;
 using Disk = PlantedDisk;
@@ -90,15 +60,6 @@ uint32_t notBuiltCode()
     return 0;
 }
 
-void search(CarvingRig& rig, ArrayRef marked, uint64_t position = 0)
-{
-    Volume& v = rig.volume();
-    v.sigArray = std::move(marked);
-    CarvingRawSearch search({rig.dataFile(), rig.positionFile()});
-    search.populateBTreeSigArray(v);
-    search.signatureSearchDiskStartAt(v, position);
-}
-
 TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
 {
     TempDir tools;
@@ -128,12 +89,12 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     disk.put(3990, {'N', 'B', 'Y', '!'});
 
     CarvingRig rig(disk.bytes);
-    BuiltIn types;
+    BuiltInCatalogue types;
     types.add(userType(1));
     if (refused)
         types.add(catalogueType("nby", 0, 4, 0x4E42592100000000 >> 32, refused));
     LogCapture log;
-    search(rig, types.marked);
+    searchWholeDisk(rig, types.marked);
 
     EXPECT_EQ(rig.childNames(), (std::vector<std::string>{"jpg files", "png files", "gif files", "bmp files",
                                     "icns files", "abc files"}));
@@ -169,8 +130,8 @@ TEST(CatalogueDiskSearch, FilesPastTheSearchedRangeAreSizedOverTheWholeDisk)
     disk.plant("jpg files", 2100, StillImageFiles::jpeg(20000));
     CarvingRig rig(disk.bytes);
     rig.volume().setRawSearchStart(50, 75);
-    BuiltIn types;
-    search(rig, types.marked);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked);
     EXPECT_EQ(foundAt(rig.child("png files"), 1000), nullptr);
     expectFoundExactly(rig, disk.planted[1]);
     expectFoundExactly(rig, disk.planted[2]);
@@ -185,9 +146,9 @@ TEST(CatalogueDiskSearch, SectorsOf4096BytesSizeAndJumpInTheirOwnUnit)
     std::copy(kUserHeader.begin(), kUserHeader.end(), png.begin() + 4096); // jumped over
     std::copy(png.begin(), png.end(), bytes.begin() + 4096 * 7);
     std::copy(kUserHeader.begin(), kUserHeader.end(), bytes.begin() + 4096 * 100);
-    BuiltIn types;
+    BuiltInCatalogue types;
     types.add(userType(1));
-    search(rig, types.marked);
+    searchWholeDisk(rig, types.marked);
     const NewDir* found = foundAt(rig.child("png files"), 7);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->fileSize, png.size());
@@ -206,8 +167,8 @@ TEST(CatalogueDiskSearch, AResumedSearchBeginsPastTheRecordedSector)
     disk.plant("png files", 22000, StillImageFiles::png(3000));
     CarvingRig rig(disk.bytes);
     rig.volume().autoCrashRecovery = true;
-    BuiltIn types;
-    search(rig, types.marked, 0);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked, 0);
     EXPECT_EQ(rig.childNames(rig.child("png files")), std::vector<std::string>{"File1.png"});
     EXPECT_NE(foundAt(rig.child("png files"), 22000), nullptr);
     EXPECT_EQ(rig.recordedPosition(), 20010u);
@@ -241,7 +202,7 @@ TEST(CatalogueDiskSearch, RunsThroughTheScanThreadToTreeComplete)
     disk.plant("png files", 900, StillImageFiles::png(4000));
     ScanThreadRig rig(ScanThreadRig::wholeDisk(disk.bytes.size()), disk.bytes);
     Volume& v = rig.volume();
-    BuiltIn types;
+    BuiltInCatalogue types;
     searchThroughScanThread(rig, types.marked, 0);
 
     EXPECT_EQ(rig.treeCompleteRecords(), 1);
