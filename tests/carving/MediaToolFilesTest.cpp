@@ -76,23 +76,23 @@ std::string folderOf(const ToolCase& c)
 
 class MediaToolFilesTest : public ::testing::TestWithParam<ToolCase> {
 protected:
-    MediaToolFiles::Made make()
+    void SetUp() override
     {
         const ToolCase& c = GetParam();
         // Twenty seconds of a tone, at 44.1 kHz for MPEG 1.
-        return MediaToolFiles::make(c.command, c.package, dir, c.name, MediaToolFiles::toneWav(44100, 1, 20));
+        auto made = MediaToolFiles::make(c.command, c.package, dir, c.name, MediaToolFiles::toneWav(44100, 1, 20));
+        if (!made.skip.empty())
+            GTEST_SKIP() << made.skip;
+        ASSERT_TRUE(made.error.empty()) << made.error;
+        file = std::move(made.file);
     }
     TempDir dir;
+    Bytes file;
 };
 
 TEST_P(MediaToolFilesTest, IsFoundAndSizedAtBothSectorSizes)
 {
     const ToolCase& c = GetParam();
-    const auto made = make();
-    if (!made.skip.empty())
-        GTEST_SKIP() << made.skip;
-    ASSERT_TRUE(made.error.empty()) << made.error;
-    const Bytes& file = made.file;
     ASSERT_GT(file.size(), 64u * 4096) << "the file reaches past a walk's first window";
 
     for (uint32_t s : {512u, 4096u}) {
@@ -120,11 +120,6 @@ TEST_P(MediaToolFilesTest, IsFoundAndSizedAtBothSectorSizes)
 TEST_P(MediaToolFilesTest, IsFoundAndSizedThroughTheWholeDiskSearch)
 {
     const ToolCase& c = GetParam();
-    const auto made = make();
-    if (!made.skip.empty())
-        GTEST_SKIP() << made.skip;
-    ASSERT_TRUE(made.error.empty()) << made.error;
-    const Bytes& file = made.file;
     for (uint32_t s : {512u, 4096u}) {
         SCOPED_TRACE(s);
         const uint64_t perSector = s / PlantedDisk::kSector;
