@@ -88,6 +88,12 @@ std::optional<uint16_t> BlockAreaReader::be16(uint64_t offset)
     return at ? std::optional<uint16_t>(ByteView(buffer_).be16(*at)) : std::nullopt;
 }
 
+std::optional<uint16_t> BlockAreaReader::le16(uint64_t offset)
+{
+    auto at = ensure(offset, 2);
+    return at ? std::optional<uint16_t>(ByteView(buffer_).le16(*at)) : std::nullopt;
+}
+
 std::optional<uint32_t> BlockAreaReader::be32(uint64_t offset)
 {
     auto at = ensure(offset, 4);

@@ -39,6 +39,7 @@ public:
 
     std::optional<uint8_t> u8(uint64_t offset);
     std::optional<uint16_t> be16(uint64_t offset);
+    std::optional<uint16_t> le16(uint64_t offset);
     std::optional<uint32_t> be32(uint64_t offset);
     std::optional<uint32_t> le32(uint64_t offset);
     // count bytes at offset. A value that runs past the window read at the sector of its

@@ -1,11 +1,14 @@
 #include "CatalogueCodeTable.h"
 
+#include "CameraRawValidators.h"
 #include "CatalogueValidation.h"
 #include "ImageValidators.h"
 #include "IsoMediaValidators.h"
 #include "Mp3Validator.h"
+#include "MpegValidators.h"
 #include "RiffIffValidators.h"
 #include "Sig.h"
+#include "TiffValidators.h"
 
 #include <array>
 
@@ -37,14 +40,14 @@ constexpr std::array<Entry, 48> kEntries{{
     built(2, "checkBMPFileAtBlock", Skip::No, &ImageValidators::checkBMPFileAtBlock),
     built(3, "checkJPGFileAtBlock", Skip::WhenEndFound, &ImageValidators::checkJPGFileAtBlock),
     built(4, "checkGIFFileAtBlock", Skip::Yes, &ImageValidators::checkGIFFileAtBlock),
-    notYet(5, "checkTIFF_FileAtBlock", Skip::Yes),
+    built(5, "checkTIFF_FileAtBlock", Skip::Yes, &TiffValidators::checkTIFF_FileAtBlock),
     built(6, "checkPNGFileAtBlock", Skip::Yes, &ImageValidators::checkPNGFileAtBlock),
     noCheck(7),
-    notYet(8, "checkCR2FileAtBlock", Skip::Yes),
-    notYet(9, "checkNEF_FileAtBlock", Skip::Yes),
-    notYet(10, "checkSONY_RAWFileAtBlock", Skip::Yes),
-    notYet(11, "checkMRWFileAtBlock", Skip::No),
-    notYet(12, "checkORF_FileAtBlock", Skip::Yes),
+    built(8, "checkCR2FileAtBlock", Skip::Yes, &CameraRawValidators::checkCR2FileAtBlock),
+    built(9, "checkNEF_FileAtBlock", Skip::Yes, &CameraRawValidators::checkNEF_FileAtBlock),
+    built(10, "checkSONY_RAWFileAtBlock", Skip::Yes, &CameraRawValidators::checkSONY_RAWFileAtBlock),
+    built(11, "checkMRWFileAtBlock", Skip::No, &CameraRawValidators::checkMRWFileAtBlock),
+    built(12, "checkORF_FileAtBlock", Skip::Yes, &CameraRawValidators::checkORF_FileAtBlock),
     // A WAVE file jumps only when it holds MPEG audio, sized to its last frame.
     built(13, "checkWAVFileAtBlock", Skip::WhenEndFound, &RiffIffValidators::checkWAVFileAtBlock),
     built(14, "checkMIDIFileAtBlock", Skip::Yes, &RiffIffValidators::checkMIDIFileAtBlock),
@@ -52,7 +55,7 @@ constexpr std::array<Entry, 48> kEntries{{
     built(16, "checkMP3FileAtBlock", Skip::Yes, &Mp3Validator::checkMP3FileAtBlock),
     built(17, "checkMP4FileAtBlock", Skip::Yes, &IsoMediaValidators::checkMP4FileAtBlock),
     built(18, "checkAVIFileAtBlock", Skip::No, &RiffIffValidators::checkAVIFileAtBlock),
-    notYet(19, "checkMPGFileAtBlock", Skip::Yes),
+    built(19, "checkMPGFileAtBlock", Skip::Yes, &MpegValidators::checkMPGFileAtBlock),
     built(20, "checkICNS_FileAtBlock", Skip::No, &ImageValidators::checkICNS_FileAtBlock),
     notYet(21, "checkZIP_FileAtBlock", Skip::WhenEndFound),
     noCheck(22),
@@ -65,7 +68,7 @@ constexpr std::array<Entry, 48> kEntries{{
     built(28, "checkAIFF_FileAtBlock", Skip::No, &RiffIffValidators::checkAIFF_FileAtBlock),
     noCheck(29),
     notYet(30, "checkMSOFileAtBlock", Skip::No),
-    notYet(31, "checkMTSFileAtBlock", Skip::Yes),
+    built(31, "checkMTSFileAtBlock", Skip::Yes, &MpegValidators::checkMTSFileAtBlock),
     notYet(32, "checkOlk14CategoryFileAtBlock", Skip::No),
     notYet(33, "checkOlk14ContactFileAtBlock", Skip::No),
     notYet(34, "checkOlk14DBHeaderFileAtBlock", Skip::No),
@@ -131,7 +134,7 @@ void CatalogueCodeTable::record(const CatalogueFind& find, SkipRule skip, uint32
     if (skip != SkipRule::Kept)
         sig.setSkipFileSize(skip == SkipRule::Yes || (skip == SkipRule::WhenEndFound && find.endFound));
     if (skip != SkipRule::Kept && sig.skipFileSize())
-        sig.setSkipSize(bytesPerSector ? find.size / bytesPerSector : 0);
+        sig.setSkipSize(bytesPerSector ? find.jump.value_or(find.size) / bytesPerSector : 0);
     if (!find.extension.empty())
         sig.setExtension(find.extension);
 }

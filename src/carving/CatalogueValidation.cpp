@@ -63,3 +63,13 @@ uint64_t CatalogueValidation::fallbackLength(const Sig& sig, uint64_t atBlock) c
         return 0;
     return left - 1 <= UINT64_MAX / sector ? (left - 1) * sector : UINT64_MAX;
 }
+
+bool CatalogueValidation::isMpgDone(uint64_t deviceSector)
+{
+    return mpgDone_.contains(volume_.mpgDoneArray, deviceSector);
+}
+
+void CatalogueValidation::addMpgDone(uint64_t deviceSector)
+{
+    mpgDone_.add(volume_.mpgDoneArray, deviceSector);
+}

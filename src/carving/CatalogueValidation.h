@@ -44,6 +44,10 @@ public:
     // (the Volume's mp3DoneArray).
     bool isMp3Done(uint64_t deviceSector);
     void addMp3Done(uint64_t deviceSector);
+    // The device sectors at which a pack of an MPEG program stream already measured begins on a
+    // sector boundary (the Volume's mpgDoneArray).
+    bool isMpgDone(uint64_t deviceSector);
+    void addMpgDone(uint64_t deviceSector);
 
     // Refused hits of codes whose validator is not built yet, by code.
     void countNotBuiltYet(uint32_t typeOfFile) { ++notBuiltYet_[typeOfFile]; }
@@ -54,4 +58,5 @@ private:
     BlockArea area_;
     std::map<uint32_t, uint64_t> notBuiltYet_;
     DoneSectorSet mp3Done_;
+    DoneSectorSet mpgDone_;
 };

@@ -27,7 +27,7 @@ void PrintTo(const CodeCase& c, std::ostream* os)
 
 std::vector<CodeCase> codeCases()
 {
-    const std::set<uint32_t> built{2, 3, 4, 6, 13, 14, 15, 16, 17, 18, 20, 26, 27, 28};
+    const std::set<uint32_t> built{2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 26, 27, 28, 31};
     const std::set<uint32_t> noCheck{0, 1, 7, 22, 29};
     const std::set<uint32_t> skipNo{2, 11, 15, 18, 20, 28, 30, 47};
     const std::set<uint32_t> skipAtEnd{3, 13, 21, 24};

@@ -1,10 +1,11 @@
 // The catalogue method over a whole disk with the built-in "recover files" catalogue all
 // marked: planted files found with their bytes, a type the user added found by its header
 // alone, refused codes told, jumps over found files, a search of part of the disk, resume,
-// and the per-sector test's order of groups.
+// the per-sector test's order of groups, and TIFF, camera RAW and MPEG files found and sized.
 #include "BlockArea.h"
 #include "BuiltInCatalogue.h"
 #include "CarvingRawSearch.h"
+#include "CameraTiffFiles.h"
 #include "CarvingRig.h"
 #include "CatalogueCodeTable.h"
 #include "CatalogueHits.h"
@@ -15,6 +16,7 @@
 #include "LogCapture.h"
 #include "NewDirStore.h"
 #include "PlantedDisk.h"
+#include "RawCameraFiles.h"
 #include "ScanThreadRig.h"
 #include "Sig.h"
 #include "SnapshotPair.h"
@@ -293,6 +295,63 @@ TEST(CatalogueSectorTest, NoMarkedTypeLooksNothingUp)
     rig.put(10, StillImageFiles::png(5000));
     EXPECT_EQ(rig.test(10), 0u);
     EXPECT_EQ(rig.disk.volume().fileCount, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Packets of 192 bytes whose first holds the catalogue's header (the PAT's 47 40 00 10 at 4).
+Bytes transportStream(size_t packets)
+{
+    Bytes b;
+    for (size_t i = 0; i < packets; ++i) {
+        const uint8_t head[] = {1, 2, 3, uint8_t(i), 0x47, uint8_t(i ? 0x41 : 0x40), 0x00, 0x10};
+        b.insert(b.end(), std::begin(head), std::end(head));
+        b.resize(b.size() + 184, uint8_t(0x20 + i % 90));
+    }
+    return b;
+}
+
+// Equal packs of 2048 bytes and the program end code.
+Bytes programStream(size_t packs)
+{
+    Bytes b;
+    for (size_t i = 0; i < packs; ++i) {
+        const uint8_t pack[] = {0, 0, 1, 0xBA};
+        b.insert(b.end(), std::begin(pack), std::end(pack));
+        b.resize(b.size() + 2044, uint8_t(0x30 + i % 80));
+    }
+    b.insert(b.end(), {0, 0, 1, 0xB9});
+    return b;
+}
+
+TEST(CatalogueDiskSearch, FindsTiffCameraRawAndMpegFilesWithTheirBytes)
+{
+    TempDir tools;
+    Disk disk(6000);
+    uint64_t at = disk.plant("tif files", 3, CameraTiffFiles::plain(true, {3000}));
+    at = disk.plant("tiff files", at + 1, CameraTiffFiles::plain(false, {2000, 500}));
+    at = disk.plant("cr2 files", at + 1, RawCameraFiles::cr2(true).bytes);
+    at = disk.plant("nef files", at + 1, RawCameraFiles::nef(false).bytes);
+    // The Sony validator names its files by what it finds.
+    at = disk.plant("sr2 files", at + 1, RawCameraFiles::sr2().bytes);
+    at = disk.plant("mrw files", at + 1, RawCameraFiles::mrw(60, 80, 'Y').bytes);
+    at = disk.plant("orf files", at + 1, RawCameraFiles::orf(true, "RO", false).bytes);
+    at = disk.plant("mpg files", at + 1, programStream(30));
+    at = disk.plant("mts files", at + 1, transportStream(200));
+    // A TIFF as image programs write it, its directory after the strip.
+    at = disk.plant("tif files", at + 1, noisePicture(tools, "90x60", "TIFF"));
+    ASSERT_LT(at, 6000u);
+
+    CarvingRig rig(disk.bytes);
+    BuiltIn types;
+    search(rig, types.marked);
+    for (const Planted& p : disk.planted)
+        expectFoundExactly(rig, p);
+    EXPECT_EQ(rig.volume().fileCount, disk.planted.size()) << "nothing else";
+    if (!ExternalTool::available("convert"))
+        GTEST_SKIP() << "the ImageMagick TIFF was left out (Debian package imagemagick)";
 }
 
 } // namespace

@@ -19,6 +19,15 @@ BlockArea partition(Volume& v, uint64_t areaSectors, uint64_t volumeStart)
 
 } // namespace
 
+std::string caseName(const char* name, uint32_t bytesPerSector)
+{
+    std::string text = std::string(name) + "_" + std::to_string(bytesPerSector);
+    for (char& ch : text)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return text;
+}
+
 CatalogueValidatorRig::CatalogueValidatorRig(uint32_t bytesPerSector, uint64_t areaSectors, uint64_t volumeStart)
     : bytesPerSector_(bytesPerSector), volumeStart_(volumeStart),
       // A sector past the area, so that a read running past it would find bytes to read.

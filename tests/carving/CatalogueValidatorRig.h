@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The name of a table's case run at a sector size, as a test name (letters, digits and '_').
+std::string caseName(const char* name, uint32_t bytesPerSector);
+
 // The still images' codes.
 constexpr uint32_t kBmp = 2, kJpg = 3, kGif = 4, kPng = 6, kIcns = 20;
 // The audio and video codes.

@@ -20,9 +20,12 @@ const std::string kPath = "/dev/vyn-catalogue-fuzz";
 // The formats sized by a walk over the file: none may reach past the block area.
 bool walked(uint32_t code)
 {
-    return code == 3 || code == 4 || code == 6 || code == 14 || code == 15 || code == 16 || code == 17 || code == 26
-        || code == 27;
+    return code == 3 || code == 4 || code == 6 || code == 14 || code == 15 || code == 16 || code == 17 || code == 19
+        || code == 26 || code == 27 || code == 31;
 }
+
+// A Sony SRF is reported 1.2 times the length its jump covers.
+constexpr uint32_t kSonyRaw = 10;
 
 } // namespace
 
@@ -69,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 entry.validator.data());
             std::abort();
         }
-        if (sig.skipFileSize() && sig.skipSize() != sig.foundSize() / sectorSize) {
+        bool srf = entry.typeOfFile == kSonyRaw && sig.extension() == "srf";
+        if (sig.skipFileSize() && !srf && sig.skipSize() != sig.foundSize() / sectorSize) {
             std::fprintf(stderr, "%.*s gave a jump that is not its length\n", int(entry.validator.size()),
                 entry.validator.data());
             std::abort();

@@ -1,8 +1,10 @@
-// The catalogue validators' fuzz entry driven from still images and audio and video files.
-// Usage: see FuzzDriver.
+// The catalogue validators' fuzz entry driven from still images, audio and video files, TIFF and
+// camera RAW files. Usage: see FuzzDriver.
 #include "ByteBuilder.h"
+#include "CameraTiffFiles.h"
 #include "FuzzDriver.h"
 #include "MediaFiles.h"
+#include "RawCameraFiles.h"
 #include "StillImageFiles.h"
 
 namespace {
@@ -19,7 +21,9 @@ std::vector<std::vector<uint8_t>> mediaFiles()
 {
     std::vector<std::vector<uint8_t>> files{MediaFiles::mp3(40), MediaFiles::mp3(30, 1000),
         MediaFiles::isoMedia("M4A ", 20000), MediaFiles::standardMidi({3000, 900}), MediaFiles::aiff(3, 900),
-        MediaFiles::riff("AVI ", 3000)};
+        MediaFiles::riff("AVI ", 3000), MediaFiles::mpegProgram(20, 2000), MediaFiles::mpegVideo(64, 48, 12, 1000),
+        CameraTiffFiles::plain(false, {3000, 200}), RawCameraFiles::cr2(true).bytes, RawCameraFiles::nef(false).bytes,
+        RawCameraFiles::sr2().bytes, RawCameraFiles::orf(true, "RO", false).bytes, RawCameraFiles::mrw(40, 60, 'Y').bytes};
     ByteBuilder wave;
     wave.text("RIFF").le32(12000).text("WAVEfmt ").le32(30).le16(0x55).busy(28).text("data").le32(12000);
     files.push_back(mpegFrames(wave, 30).take());

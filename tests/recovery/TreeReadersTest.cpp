@@ -25,7 +25,8 @@ TEST(TreeReaders, AChangeWaitsForEveryReaderToEndAndStopsThemFirst)
         changing = true;
         return readers.count();
     });
-    while (!find.stopRequested() || !save.stopRequested())
+    // The stop is raised before the reader's wake-up runs, on the changing thread.
+    while (!find.stopRequested() || !save.stopRequested() || woken == 0)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(woken, 1) << "the stop is passed on once";
     find.end();
