@@ -345,8 +345,8 @@ TEST(CatalogueDiskSearch, FindsTiffCameraRawAndMpegFilesWithTheirBytes)
     ASSERT_LT(at, 6000u);
 
     CarvingRig rig(disk.bytes);
-    BuiltIn types;
-    search(rig, types.marked);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked);
     for (const Planted& p : disk.planted)
         expectFoundExactly(rig, p);
     EXPECT_EQ(rig.volume().fileCount, disk.planted.size()) << "nothing else";
