@@ -54,7 +54,9 @@
 #include "SigCatalogueFind.h"
 #include "SignaturesScreen.h"
 #include "SizeText.h"
-#include "SnapshotPairFiles.h"
+#include "AutoRecoverySnapshot.h"
+#include "HelperLauncherMain.h"
+#include "SnapshotPlace.h"
 #include "StartThread.h"
 #include "Strings.h"
 #include "SystemLog.h"
@@ -93,6 +95,8 @@ Controller::Environment Controller::Environment::forThisProcess(int usingWhichPa
     Environment environment;
     environment.usingWhichPart = usingWhichPart;
     environment.paths = AppPaths::current();
+    environment.paths.snapshotFolder =
+        SnapshotPlace::folder(environment.paths.executableFolder, SnapshotPlace::Rules::forThisProcess());
     environment.clock = TickClock::system();
     environment.requestRules = RequestFiles::Rules::forThisProcess(ProductVariant::sessionExtension(usingWhichPart));
     return environment;
@@ -232,15 +236,77 @@ void Controller::invalidateTimer()
     tick_->invalidate();
 }
 
-// STAND-IN: the snapshot writer takes over here; until then the loop appends to an empty pair.
+// The scan waits on its pause until the snapshot thread has written the pair from the state
+// of this moment.
 void Controller::rawScanStarted(const std::string&)
 {
-    SnapshotPairFiles::makeEmpty(env_.paths, env_.requestRules);
+    std::shared_ptr<Volume> volume = selectedVolume;
+    if (!volume)
+        return;
+    setSelectedVolumePauseThread(true);
+    auto copyOf = [](const ArrayRef& list) { return list ? std::make_shared<Array>(*list) : nullptr; };
+    AutoRecoverySnapshot::Scan scan;
+    scan.volume = volume;
+    scan.state = {mainScanStatus, treeScanMode, scanMode, rawSearchMode, isPTListOrPTScanListChosen,
+        copyOf(partitionListDictArray), copyOf(partitionScanListDictArray)};
+    scan.resumed = volume->autoCrashRecovery;
+    scan.firstUnit = scan.resumed ? autoRecBeginSize : 0;
+
+    std::weak_ptr<Controller*> weak = self_;
+    auto onMainThread = [weak](std::function<void(Controller&)> fn) {
+        performOnMainThread(
+            [weak, fn] {
+                if (auto self = weak.lock())
+                    fn(**self);
+            },
+            true);
+    };
+    AutoRecoverySnapshot::Hooks hooks;
+    hooks.savingSheet = [onMainThread](bool shown) {
+        onMainThread([shown](Controller& c) { c.showSavingAutoRecoverySession(shown); });
+    };
+    hooks.cannotCreate = [onMainThread] {
+        onMainThread([](Controller& c) {
+            c.alerts().runModal("!Error", "Cannot create file at selected path", {"OK"});
+        });
+    };
+    const int part = usingWhichPart;
+    const AppPaths paths = env_.paths;
+    hooks.startLauncher = env_.helperLauncherMain ? env_.helperLauncherMain
+                                                  : std::function<int()>([paths, part] { return HelperLauncherMain(paths, part); });
+    hooks.bringToFront = later([](Controller& c) { c.bringMainWindowToFront(); });
+    StartThread([paths, rules = env_.requestRules, scan = std::move(scan), hooks = std::move(hooks)] {
+        AutoRecoverySnapshot::rawScanStartedThread(paths, rules, scan, hooks);
+    });
+}
+
+void Controller::setSelectedVolumePauseThread(bool value)
+{
+    if (selectedVolume)
+        selectedVolume->setPauseThread(value);
+}
+
+void Controller::showSavingAutoRecoverySession(bool shown)
+{
+    if (window_)
+        showAutoRecoverySheet(window_->windowSavingAutoRecoverySession(),
+            window_->windowSavingAutoRecoverySession()->progressSavingAutoRecoverySession, shown);
+}
+
+void Controller::showAutoRecoverySheet(QDialog* sheet, ProgressIndicator* progress, bool shown)
+{
+    if (shown) {
+        beginSheetWindow({sheet, window_});
+        updateProgressIndicator({progress, true, true});
+    } else {
+        updateProgressIndicator({progress, std::nullopt, false});
+        endSheetWindow({sheet, window_});
+    }
 }
 
 void Controller::rawScanCompleted()
 {
-    SnapshotPairFiles::remove(env_.paths, env_.requestRules);
+    AutoRecoverySnapshot::rawScanCompleted(env_.paths, env_.requestRules);
 }
 
 void Controller::previewClose()
@@ -1297,7 +1363,58 @@ void Controller::updateTreeProgress(uint64_t savedData)
 
 // STAND-INS
 
-void Controller::openScanInfoAutoRecoveryAndScanThread() {}
+// The snapshot is read and its tree rebuilt on a thread of its own behind the loading sheet;
+// the resumed search starts on the main thread once the controller holds what was read.
+void Controller::openScanInfoAutoRecoveryAndScanThread()
+{
+    showLoadingAutoRecoverySession(true);
+    std::weak_ptr<Controller*> weak = self_;
+    StartThread([weak, paths = env_.paths, rules = env_.requestRules] {
+        auto loaded = std::make_shared<std::optional<AutoRecoverySnapshot::Loaded>>(
+            AutoRecoverySnapshot::openScanInfoAutoRecovery(paths, rules));
+        performOnMainThread(
+            [weak, loaded] {
+                if (auto self = weak.lock())
+                    (*self)->resumeAutoRecovery(std::move(*loaded));
+            },
+            false);
+    });
+}
+
+void Controller::resumeAutoRecovery(std::optional<AutoRecoverySnapshot::Loaded> loaded)
+{
+    showLoadingAutoRecoverySession(false);
+    if (!loaded) {
+        autoStartAfterRawCrash = false;
+        alerts().runModal("!Error", "The interrupted search cannot be resumed: its snapshot could not be read.", {"OK"});
+        return;
+    }
+    SnapshotReader::Snapshot& snapshot = loaded->snapshot;
+    const SnapshotData::ScanState& state = snapshot.state;
+    selectedVolume = snapshot.volume;
+    selectedVolume->setDirRoot(snapshot.root.release());
+    mainScanStatus = state.mainScanStatus;
+    treeScanMode = state.treeScanMode;
+    scanMode = state.scanMode;
+    rawSearchMode = state.rawSearchMode;
+    isPTListOrPTScanListChosen = state.isPTListOrPTScanListChosen;
+    if (state.partitionListDictArray)
+        partitionListDictArray = std::make_shared<Array>(*state.partitionListDictArray);
+    if (state.partitionScanListDictArray)
+        partitionScanListDictArray = std::make_shared<Array>(*state.partitionScanListDictArray);
+    autoRecSigExtArray = Array::make();
+    for (const std::string& extension : snapshot.sigExtensions)
+        autoRecSigExtArray->addObject(extension);
+    autoRecBeginSize = loaded->autoRecBeginSize;
+    scanAutoRecovery();
+}
+
+void Controller::showLoadingAutoRecoverySession(bool shown)
+{
+    if (window_)
+        showAutoRecoverySheet(window_->windowLoadingAutoRecoverySession(),
+            window_->windowLoadingAutoRecoverySession()->progressLoadingAutoRecoverySession, shown);
+}
 
 // Recovery sessions
 

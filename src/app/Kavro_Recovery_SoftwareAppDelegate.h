@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppPaths.h"
+#include "AutoRecoverySnapshot.h"
 #include "ControllerServices.h"
 #include "DataSavingOwner.h"
 #include "HoverButtonTarget.h"
@@ -97,6 +98,8 @@ public:
         // Starts a scan thread: body on the Volume with its options array, on a worker that
         // keeps the Volume alive (ScanThreads::detach when null).
         std::function<void(std::shared_ptr<Volume>, void (Volume::*)(const ArrayRef&), ArrayRef)> startScanThread;
+        // Starts the launcher at a raw search's start: HelperLauncherMain when null.
+        std::function<int()> helperLauncherMain;
         static Environment forThisProcess(int usingWhichPart);
     };
 
@@ -117,6 +120,7 @@ public:
     void invalidateTimer() override;
     void rawScanStarted(const std::string& autoArgument) override;
     void rawScanCompleted() override;
+    void setSelectedVolumePauseThread(bool value);
     void destroyVolumeAndBackToPartList() override;
     void previewClose() override;
     ArrayRef driveDictArray() const override;        // any thread
@@ -474,6 +478,13 @@ public:
     int alertResultValue = 0;
 
 private:
+    // The sheet over the window while the snapshot is written.
+    void showSavingAutoRecoverySession(bool shown);
+    void showLoadingAutoRecoverySession(bool shown);
+    void showAutoRecoverySheet(QDialog* sheet, ProgressIndicator* progress, bool shown);
+    // What was read of the snapshot becomes the controller's, and the search resumes; a
+    // snapshot that could not be read is told.
+    void resumeAutoRecovery(std::optional<AutoRecoverySnapshot::Loaded> loaded);
     // What a build of the drive list reads; taken on the main thread, used on any.
     struct DriveListSource {
         const MediaRegistry* registry;

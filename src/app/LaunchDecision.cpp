@@ -19,7 +19,7 @@ LaunchDecision::Result LaunchDecision::decide(bool autoStart, const AppPaths& pa
     if (request.status == RequestFiles::Status::FolderUntrusted)
         RequestFiles::logUntrustedFolderOnce(paths.applicationFolder);
 
-    TrustedFolder bin = rules.trustedFolder(paths.executableFolder);
+    TrustedFolder bin = rules.trustedFolder(paths.snapshotFolder);
     std::string data = Strings::lastPathComponent(paths.snapshotDataFile());
     std::string info = Strings::lastPathComponent(paths.snapshotInfoFile());
     if (!bin.contains(data.c_str()) || !bin.contains(info.c_str()))

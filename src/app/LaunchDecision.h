@@ -11,7 +11,7 @@ class AppPaths;
 //   - started with "auto": resume the raw search at once;
 //   - "openFile.dat" in the application folder: open the session it names (it is deleted;
 //     one that fails its checks opens nothing);
-//   - both snapshot files in the executable folder: ask "Resume Recovery?"; YES resumes, NO
+//   - both snapshot files in the snapshot folder: ask "Resume Recovery?"; YES resumes, NO
 //     deletes them;
 //   - otherwise nothing.
 // Folders that are not trusted (see TrustedFolder) are passed over as if empty.

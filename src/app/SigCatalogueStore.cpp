@@ -1,5 +1,6 @@
 #include "SigCatalogueStore.h"
 
+#include "DescriptorWrites.h"
 #include "Format.h"
 #include "LogText.h"
 #include "Strings.h"
@@ -14,20 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool writeAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Why the file of that name may not be replaced; empty when it may (or does not exist).
 std::string refusalOfExisting(const TrustedFolder& folder, const std::string& name)
@@ -117,7 +104,7 @@ bool SigCatalogueStore::write(const std::string& fileName, const std::vector<uin
         if (fd < 0) {
             refusal = format("a temporary file cannot be made: %s", std::strerror(errno));
         } else {
-            bool written = fchmod(fd, 0644) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+            bool written = fchmod(fd, 0644) == 0 && DescriptorWrites::writeAll(fd, bytes) && fsync(fd) == 0;
             written = close(fd) == 0 && written;
             if (written && renameat(dir, temporary.c_str(), dir, fileName.c_str()) == 0) {
                 fsync(dir);

@@ -1,5 +1,4 @@
 #include "AppGlobals.h"
-#include "AppPaths.h"
 #include "ArchivableClasses.h"
 #include "Artwork.h"
 #include "CarvingRawSearch.h"
@@ -7,13 +6,16 @@
 #include "LaunchArguments.h"
 #include "MainWindow.h"
 #include "PreviewPlayer.h"
+#include "ProgramLock.h"
 #include "QtMainThreadDispatcher.h"
+#include "TrustedFolder.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 // Each program of the build is one product variant.
 static_assert(VYN_USING_WHICH_PART >= 0 && VYN_USING_WHICH_PART <= 3, "usingWhichPart is 0 to 3");
@@ -31,16 +33,18 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(Artwork::applicationIcon());
 
     // The carving loops the scan threads call, appending to the snapshot pair beside the program.
-    const AppPaths paths = AppPaths::current();
+    auto environment = Kavro_Recovery_SoftwareAppDelegate::Environment::forThisProcess(VYN_USING_WHICH_PART);
+    const AppPaths& paths = environment.paths;
+    // Held for the life of the process: the launcher knows by it whether this program runs.
+    static const TrustedFolder snapshotFolder(paths.snapshotFolder, geteuid());
+    static const ProgramLock running(snapshotFolder, AppPaths::mainLockName(VYN_USING_WHICH_PART));
     RawSearch::install(std::make_shared<CarvingRawSearch>(
         CarvingRawSearch::SnapshotFiles{paths.snapshotDataFile(), paths.snapshotInfoFile()}));
 
     // Detached workers reach the dispatcher and the controller until the process ends, so
     // neither is ever destroyed.
     new QtMainThreadDispatcher;
-    auto* controller =
-        new Kavro_Recovery_SoftwareAppDelegate(Kavro_Recovery_SoftwareAppDelegate::Environment::forThisProcess(
-            VYN_USING_WHICH_PART));
+    auto* controller = new Kavro_Recovery_SoftwareAppDelegate(std::move(environment));
     auto* window = new MainWindow;
     // Sets the window up and shows it.
     controller->setWindow(window);

@@ -1,6 +1,8 @@
 #include "SnapshotPair.h"
 
 #include "Format.h"
+#include "SnapshotPairWriter.h"
+#include "Strings.h"
 #include "NewDirStore.h"
 #include "SystemLog.h"
 #include "TreeRecordWriter.h"
@@ -37,8 +39,26 @@ int openForWriting(const std::string& path, int flags)
 
 } // namespace
 
+// The folder of the position file, when the file is there: the position is rewritten by
+// temporary file and rename in it, so a reader never sees a record cut short.
+int openPositionFolder(const std::string& positionFile)
+{
+    int probe = openForWriting(positionFile, 0);
+    if (probe < 0)
+        return -1;
+    ::close(probe);
+    int fd = ::open(Strings::stringByDeletingLastPathComponent(positionFile).c_str(),
+        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        SystemLog::log(format("Signature search: the folder of %@ cannot be opened (%s); the search goes on without "
+                              "position records",
+            positionFile, std::strerror(errno)));
+    return fd;
+}
+
 SnapshotPair::SnapshotPair(const std::string& dataFile, const std::string& positionFile)
-    : data_(openForWriting(dataFile, O_APPEND)), position_(openForWriting(positionFile, 0))
+    : data_(openForWriting(dataFile, O_APPEND)), position_(openPositionFolder(positionFile)),
+      positionName_(Strings::lastPathComponent(positionFile))
 {
 }
 
@@ -74,12 +94,11 @@ void SnapshotPair::recordPosition(uint64_t unit)
     if (position_ < 0)
         return;
     uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = uint8_t(unit >> (56 - 8 * i));
-    if (::pwrite(position_, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes) && !positionFailureLogged_) {
+    SnapshotPairWriter::encodePosition(unit, bytes);
+    std::string error;
+    if (!SnapshotPairWriter::replaceFile(position_, positionName_.c_str(), bytes, sizeof bytes, error) &&
+        !positionFailureLogged_) {
         positionFailureLogged_ = true;
-        SystemLog::log(
-            format("Signature search: the snapshot position could not be written (%s)", std::strerror(errno)));
+        SystemLog::log(format("Signature search: the snapshot position could not be written (%@)", error));
     }
-    ::fsync(position_);
 }

@@ -7,9 +7,9 @@ struct NewDir;
 class Volume;
 
 // A raw search's hold on the auto-recovery snapshot pair that the controller made before
-// the loop started: tree records appended to the data file, the unit reached written over
-// the first 8 bytes of the position file. The search never creates, truncates or deletes
-// either; a file that is missing, or is no regular file, is logged and the search runs
+// the loop started: tree records appended to the data file, the unit reached put in the
+// position file (replaced by rename). The search never creates or truncates the data file
+// nor deletes either; a file that is missing, or is no regular file, is logged and the search runs
 // without it. Scan thread only; the files close when the pair goes.
 class SnapshotPair {
 public:
@@ -23,8 +23,8 @@ public:
     void append(Volume& volume, const NewDir* node);
     // The data file to disk, after each file found.
     void synchronise();
-    // Writes unit as an unsigned 64-bit big-endian number at offset 0 of the position file
-    // and puts it on disk.
+    // Replaces the position file by one that holds unit as an unsigned 64-bit big-endian
+    // number, on disk.
     void recordPosition(uint64_t unit);
 
     // Nodes left out of the records, and whether each file is open.
@@ -34,7 +34,8 @@ public:
 
 private:
     int data_ = -1;
-    int position_ = -1;
+    int position_ = -1; // the position file's folder
+    std::string positionName_;
     uint64_t leftOut_ = 0;
     bool positionFailureLogged_ = false;
 };

@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 
+#include "SnapshotPlace.h"
 #include "Strings.h"
 
 #include <climits>
@@ -15,6 +16,7 @@ AppPaths AppPaths::fromExecutable(const std::string& executablePath)
     paths.executableFolder = bin;
     paths.resourcesFolder = Strings::stringByAppendingPathComponent(program, "resources");
     paths.applicationFolder = Strings::stringByDeletingLastPathComponent(program);
+    paths.snapshotFolder = bin;
     return paths;
 }
 
@@ -29,10 +31,48 @@ AppPaths AppPaths::current()
 
 std::string AppPaths::snapshotDataFile() const
 {
-    return Strings::stringByAppendingPathComponent(executableFolder, "KavroMediaAutoRecovery.dat");
+    return snapshotFolder.empty() ? std::string()
+                                  : Strings::stringByAppendingPathComponent(snapshotFolder, SnapshotPlace::dataFileName);
 }
 
 std::string AppPaths::snapshotInfoFile() const
 {
-    return Strings::stringByAppendingPathComponent(executableFolder, "KavroMediaAutoRecoveryInfo.dat");
+    return snapshotFolder.empty() ? std::string()
+                                  : Strings::stringByAppendingPathComponent(snapshotFolder, SnapshotPlace::infoFileName);
+}
+
+std::string AppPaths::mainProgramName(int part)
+{
+    switch (part) {
+    case 1: return "file-recovery-files";
+    case 2: return "file-recovery-photos";
+    case 3: return "file-recovery-partitions";
+    default: return "file-recovery";
+    }
+}
+
+std::string AppPaths::mainExecutableFolder() const
+{
+    return applicationFolder.empty() ? std::string() : applicationFolder + "/file-recovery/bin";
+}
+
+std::string AppPaths::mainExecutable(int part) const
+{
+    return applicationFolder.empty() ? std::string() : mainExecutableFolder() + "/" + mainProgramName(part);
+}
+
+std::string AppPaths::launcherExecutable(int part) const
+{
+    return applicationFolder.empty() ? std::string()
+                                     : applicationFolder + "/file-recovery-helper/bin/" + mainProgramName(part) + "-helper";
+}
+
+std::string AppPaths::mainLockName(int part)
+{
+    return mainProgramName(part) + ".lock";
+}
+
+std::string AppPaths::launcherLockName(int part)
+{
+    return mainProgramName(part) + "-helper.lock";
 }

@@ -9,10 +9,7 @@
 
 #include <vector>
 
-namespace {
-
-// The next framed archive, with only these registered classes.
-UnarchiveResult readArchive(BoundedFileReader& file, const std::vector<std::string>& onlyClasses)
+UnarchiveResult RecoverySessionReader::readArchive(BoundedFileReader& file, const std::vector<std::string>& onlyClasses)
 {
     uint32_t length = 0;
     std::vector<uint8_t> bytes;
@@ -21,8 +18,7 @@ UnarchiveResult readArchive(BoundedFileReader& file, const std::vector<std::stri
     return KeyedUnarchiver::unarchiveObjectWithData(bytes.data(), bytes.size(), onlyClasses);
 }
 
-// A list of records: an array whose every element is a dictionary.
-ArrayRef readList(BoundedFileReader& file, const char* what, std::string& error)
+ArrayRef RecoverySessionReader::readList(BoundedFileReader& file, const char* what, std::string& error)
 {
     static const std::vector<std::string> plainRecords;
     UnarchiveResult read = readArchive(file, plainRecords);
@@ -38,6 +34,8 @@ ArrayRef readList(BoundedFileReader& file, const char* what, std::string& error)
     }
     return list;
 }
+
+namespace {
 
 // A mode as stored; values past the known ones mean none.
 int modeOf(uint32_t stored, uint32_t limit)

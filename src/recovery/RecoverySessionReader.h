@@ -3,6 +3,7 @@
 #include "HFSPlusDir.h"
 #include "NewDirStore.h"
 #include "RecoverySessionFile.h"
+#include "UnarchiveResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,12 @@ public:
 
     // openScanInfo: the session of an open file whose header has been checked.
     static Result openScanInfo(int fd, const Hooks& hooks = {});
+
+    // The next framed archive, decoding of the registered classes only those named.
+    static UnarchiveResult readArchive(BoundedFileReader& file, const std::vector<std::string>& onlyClasses);
+    // A framed list of records: an array whose every element is a dictionary; null, with
+    // error naming what, when it is anything else.
+    static ArrayRef readList(BoundedFileReader& file, const char* what, std::string& error);
 
     // readToDir:count:fileDesc:btree: count records, each followed by the records of its
     // children, appended under parent in order (each child's parent set); with a folder index

@@ -45,6 +45,7 @@ Kavro_Recovery_SoftwareAppDelegate::Environment AppTest::environment()
     env.requestRules.sessionExtension = "kvd";
     env.catalogueOpener = ownFolderOpener();
     env.beep = [this] { ++beeps; };
+    env.helperLauncherMain = [this] { return ++launcherStarts, 0; };
     env.startScanThread = [this](std::shared_ptr<Volume> volume, void (Volume::*body)(const ArrayRef&),
                               ArrayRef options) { startedScans.push_back({std::move(volume), body, std::move(options)}); };
     return env;

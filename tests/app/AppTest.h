@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,7 @@ protected:
     std::shared_ptr<FakeTickClock> clock = std::make_shared<FakeTickClock>();
     ScriptedAlerts alerts;
     int beeps = 0; // the controller's beeps
+    std::atomic<int> launcherStarts{0}; // HelperLauncherMain calls
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<TestController> controller;
     std::vector<StartedScan> startedScans;

@@ -130,23 +130,3 @@ TEST_F(StartUp, FoldersOthersMayWriteAreNotRead)
     EXPECT_TRUE(exists(appFile("openFile.dat"))) << "nothing is deleted in a folder others may write";
     EXPECT_TRUE(exists(binFile("KavroMediaAutoRecovery.dat")));
 }
-
-// Until the snapshot writer comes, a raw search appends to an empty pair that the controller
-// makes before the loop and deletes with the post-processing.
-TEST_F(StartUp, ARawSearchGetsAnEmptySnapshotPairThatGoesWithTheScan)
-{
-    writeSnapshot(false, true);
-    // A link in a snapshot file's place is replaced, never written through.
-    std::string target = root.write("file-recovery/bin/elsewhere", {7});
-    ASSERT_EQ(::symlink(target.c_str(), binFile("KavroMediaAutoRecovery.dat").c_str()), 0);
-    controller->rawScanStarted("");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(binFile("KavroMediaAutoRecovery.dat"))));
-    EXPECT_EQ(fs::file_size(target), 1u);
-    EXPECT_EQ(fs::file_size(binFile("KavroMediaAutoRecovery.dat")), 0u);
-    EXPECT_EQ(fs::file_size(binFile("KavroMediaAutoRecoveryInfo.dat")), 0u);
-    EXPECT_EQ(fs::status(binFile("KavroMediaAutoRecovery.dat")).permissions(),
-        fs::perms::owner_read | fs::perms::owner_write);
-    controller->rawScanCompleted();
-    EXPECT_FALSE(exists(binFile("KavroMediaAutoRecovery.dat")));
-    EXPECT_FALSE(exists(binFile("KavroMediaAutoRecoveryInfo.dat")));
-}
