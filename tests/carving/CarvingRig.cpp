@@ -65,24 +65,6 @@ std::shared_ptr<SigNode> catalogueType(const std::string& extension, uint16_t of
     return fileType(sig);
 }
 
-BuiltInCatalogue::BuiltInCatalogue(const std::vector<std::string>& extensions)
-{
-    Sig::registerArchiveClass();
-    SigNode::registerArchiveClass();
-    auto read = SigCatalogueArchive::read(readFile(std::string(VYN_CATALOGUE_DIR) + "/Sig_FR.dat"));
-    EXPECT_TRUE(read.ok()) << read.error;
-    catalogue = read.catalogue;
-    marked = Array::make();
-    for (const auto& category : catalogue)
-        for (const auto& type : category->children()) {
-            if (!extensions.empty()
-                && std::find(extensions.begin(), extensions.end(), type->sig()->extension()) == extensions.end())
-                continue;
-            type->setSelected(1);
-            marked->addObject(Value(type));
-        }
-}
-
 ArrayRef selected(std::initializer_list<std::shared_ptr<SigNode>> nodes)
 {
     auto a = Array::make();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuiltInCatalogue.h"
 #include "InMemoryDevice.h"
 #include "RecordingController.h"
 #include "SigCatalogue.h"
@@ -18,15 +19,6 @@ std::shared_ptr<SigNode> photoType(const std::string& extension, const std::stri
 std::shared_ptr<SigNode> catalogueType(const std::string& extension, uint16_t offset, uint8_t length, uint64_t header,
     uint32_t typeOfFile = 2);
 ArrayRef selected(std::initializer_list<std::shared_ptr<SigNode>> nodes);
-
-// The file types of the built-in catalogue, marked (only those of the given extensions when
-// some are given), with the catalogue that owns them.
-struct BuiltInCatalogue {
-    explicit BuiltInCatalogue(const std::vector<std::string>& extensions = {});
-    void add(const std::shared_ptr<SigNode>& node) { marked->addObject(Value(node)); }
-    SigCatalogue catalogue;
-    ArrayRef marked;
-};
 
 // One tree record read back from a snapshot data file.
 struct ReadRecord {

@@ -3,6 +3,7 @@
 // alone, refused codes told, jumps over found files, a search of part of the disk, resume,
 // the per-sector test's order of groups, and TIFF, camera RAW and MPEG files found and sized.
 #include "BlockArea.h"
+#include "BuiltInCatalogue.h"
 #include "CarvingRawSearch.h"
 #include "CameraTiffFiles.h"
 #include "CarvingRig.h"
@@ -12,6 +13,7 @@
 #include "CatalogueValidation.h"
 #include "DocumentFiles.h"
 #include "ExternalTool.h"
+#include "FixtureFiles.h"
 #include "HfsScanSupport.h"
 #include "LogCapture.h"
 #include "NewDirStore.h"
@@ -19,7 +21,6 @@
 #include "RawCameraFiles.h"
 #include "ScanThreadRig.h"
 #include "Sig.h"
-#include "SigCatalogueArchive.h"
 #include "SnapshotPair.h"
 #include "StillImageFiles.h"
 #include "TempDir.h"
@@ -27,7 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -68,15 +68,6 @@ uint32_t notBuiltCode()
     return 0;
 }
 
-void search(CarvingRig& rig, ArrayRef marked, uint64_t position = 0)
-{
-    Volume& v = rig.volume();
-    v.sigArray = std::move(marked);
-    CarvingRawSearch search({rig.dataFile(), rig.positionFile()});
-    search.populateBTreeSigArray(v);
-    search.signatureSearchDiskStartAt(v, position);
-}
-
 TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
 {
     TempDir tools;
@@ -106,12 +97,12 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     disk.put(3990, {'N', 'B', 'Y', '!'});
 
     CarvingRig rig(disk.bytes);
-    BuiltIn types;
+    BuiltInCatalogue types;
     types.add(userType(1));
     if (refused)
         types.add(catalogueType("nby", 0, 4, 0x4E42592100000000 >> 32, refused));
     LogCapture log;
-    search(rig, types.marked);
+    searchWholeDisk(rig, types.marked);
 
     EXPECT_EQ(rig.childNames(),
         (std::vector<std::string>{"jpg files", "png files", "gif files", "bmp files", "icns files", "abc files"}));
@@ -147,7 +138,7 @@ TEST(CatalogueDiskSearch, FindsThePlantedDocumentsAndArchives)
     TempDir tools;
     std::ofstream(tools.file("letter.txt")) << std::string(3000, 'k') << "\nworth keeping\n";
     auto made = [&](std::vector<std::string> argv, const std::string& out) {
-        return ExternalTool::available(argv.front()) && ExternalTool::run(argv).ok() ? readFile(out) : Bytes{};
+        return ExternalTool::available(argv.front()) && ExternalTool::run(argv).ok() ? FixtureFiles::readAll(out) : Bytes{};
     };
     std::ofstream(tools.file("in.ps")) << "%!PS\n72 720 moveto /Helvetica findfont 12 scalefont setfont (kept) show "
                                           "showpage\n";
@@ -181,7 +172,7 @@ TEST(CatalogueDiskSearch, FindsThePlantedDocumentsAndArchives)
     CarvingRig rig(disk.bytes);
     BuiltIn types;
     types.add(catalogueType("olk14Message", 0, 4, 0x52656350, 39));
-    search(rig, types.marked);
+    searchWholeDisk(rig, types.marked);
 
     for (const Planted& p : disk.planted)
         expectFoundExactly(rig, p);
@@ -208,8 +199,8 @@ TEST(CatalogueDiskSearch, FilesPastTheSearchedRangeAreSizedOverTheWholeDisk)
     disk.plant("jpg files", 2100, StillImageFiles::jpeg(20000));
     CarvingRig rig(disk.bytes);
     rig.volume().setRawSearchStart(50, 75);
-    BuiltIn types;
-    search(rig, types.marked);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked);
     EXPECT_EQ(foundAt(rig.child("png files"), 1000), nullptr);
     expectFoundExactly(rig, disk.planted[1]);
     expectFoundExactly(rig, disk.planted[2]);
@@ -224,9 +215,9 @@ TEST(CatalogueDiskSearch, SectorsOf4096BytesSizeAndJumpInTheirOwnUnit)
     std::copy(kUserHeader.begin(), kUserHeader.end(), png.begin() + 4096); // jumped over
     std::copy(png.begin(), png.end(), bytes.begin() + 4096 * 7);
     std::copy(kUserHeader.begin(), kUserHeader.end(), bytes.begin() + 4096 * 100);
-    BuiltIn types;
+    BuiltInCatalogue types;
     types.add(userType(1));
-    search(rig, types.marked);
+    searchWholeDisk(rig, types.marked);
     const NewDir* found = foundAt(rig.child("png files"), 7);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->fileSize, png.size());
@@ -245,8 +236,8 @@ TEST(CatalogueDiskSearch, AResumedSearchBeginsPastTheRecordedSector)
     disk.plant("png files", 22000, StillImageFiles::png(3000));
     CarvingRig rig(disk.bytes);
     rig.volume().autoCrashRecovery = true;
-    BuiltIn types;
-    search(rig, types.marked, 0);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked, 0);
     EXPECT_EQ(rig.childNames(rig.child("png files")), std::vector<std::string>{"File1.png"});
     EXPECT_NE(foundAt(rig.child("png files"), 22000), nullptr);
     EXPECT_EQ(rig.recordedPosition(), 20010u);
@@ -280,7 +271,7 @@ TEST(CatalogueDiskSearch, RunsThroughTheScanThreadToTreeComplete)
     disk.plant("png files", 900, StillImageFiles::png(4000));
     ScanThreadRig rig(ScanThreadRig::wholeDisk(disk.bytes.size()), disk.bytes);
     Volume& v = rig.volume();
-    BuiltIn types;
+    BuiltInCatalogue types;
     searchThroughScanThread(rig, types.marked, 0);
 
     EXPECT_EQ(rig.treeCompleteRecords(), 1);
@@ -421,8 +412,8 @@ TEST(CatalogueDiskSearch, FindsTiffCameraRawAndMpegFilesWithTheirBytes)
     ASSERT_LT(at, 6000u);
 
     CarvingRig rig(disk.bytes);
-    BuiltIn types;
-    search(rig, types.marked);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked);
     for (const Planted& p : disk.planted)
         expectFoundExactly(rig, p);
     EXPECT_EQ(rig.volume().fileCount, disk.planted.size()) << "nothing else";
