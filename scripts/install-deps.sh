@@ -30,6 +30,9 @@ packages=(
     gdisk
     parted
     unzip
+    zip
+    ghostscript
+    enscript
     xdg-utils
     imagemagick
     libjpeg-turbo-progs

@@ -5,6 +5,7 @@
 #include "DeviceReads.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 BlockAreaReader::BlockAreaReader(const DMedia& media, const BlockArea& area, uint64_t atBlock, uint32_t windowSectors)
@@ -117,6 +118,20 @@ std::optional<std::span<const uint8_t>> BlockAreaReader::bytes(uint64_t offset, 
 BlockAreaReader::Search BlockAreaReader::findForward(uint64_t fromSector, uint64_t fromByte, uint64_t endSector,
     std::span<const uint8_t> mark)
 {
+    return search(fromSector, fromByte, endSector, mark, 0, {});
+}
+
+BlockAreaReader::Search BlockAreaReader::findForwardAfter(uint64_t fromSector, uint64_t fromByte, uint64_t endSector,
+    std::span<const uint8_t> mark, size_t behind, std::span<const uint8_t> preceding)
+{
+    if (behind == 0 || behind > kMaxBehind || preceding.empty())
+        return {Search::End::Limit, 0};
+    return search(fromSector, fromByte, endSector, mark, behind, preceding);
+}
+
+BlockAreaReader::Search BlockAreaReader::search(uint64_t fromSector, uint64_t fromByte, uint64_t endSector,
+    std::span<const uint8_t> mark, size_t behind, std::span<const uint8_t> preceding)
+{
     using End = Search::End;
     uint64_t advance = windowSectors_ - 1;
     if (bytesPerSector_ == 0)
@@ -126,6 +141,19 @@ BlockAreaReader::Search BlockAreaReader::findForward(uint64_t fromSector, uint64
     size_t examined = static_cast<size_t>(advance) * bytesPerSector_;
     auto offsetOf = [this](uint64_t sector) {
         return sector <= UINT64_MAX / bytesPerSector_ ? sector * bytesPerSector_ : UINT64_MAX;
+    };
+    // The bytes just before the window in memory, when the window before it was read.
+    std::array<uint8_t, kMaxBehind> carried{};
+    bool carriedValid = false;
+    auto precededBy = [&](const uint8_t* base, size_t o) {
+        if (behind == 0)
+            return true;
+        std::optional<uint8_t> b;
+        if (o >= behind)
+            b = base[o - behind];
+        else if (carriedValid)
+            b = carried[kMaxBehind - behind + o];
+        return b && std::find(preceding.begin(), preceding.end(), *b) != preceding.end();
     };
     uint64_t w = fromSector;
     size_t start = static_cast<size_t>(std::min<uint64_t>(fromByte, examined));
@@ -144,10 +172,12 @@ BlockAreaReader::Search BlockAreaReader::findForward(uint64_t fromSector, uint64
             if (!hit)
                 break;
             o = static_cast<size_t>(static_cast<const uint8_t*>(hit) - base);
-            if (std::memcmp(base + o, mark.data(), mark.size()) == 0)
+            if (std::memcmp(base + o, mark.data(), mark.size()) == 0 && precededBy(base, o))
                 return {End::Found, reached + o};
             ++o;
         }
+        std::memcpy(carried.data(), base + examined - kMaxBehind, kMaxBehind);
+        carriedValid = true;
         w += advance;
         start = 0;
     }

@@ -61,6 +61,12 @@ public:
     // Searches while the window's sector is below endSector; the mark is at most a sector
     // and a byte long.
     Search findForward(uint64_t fromSector, uint64_t fromByte, uint64_t endSector, std::span<const uint8_t> mark);
+    // As findForward, for a mark that counts only where the byte `behind` places before it
+    // (1 to kMaxBehind) is one of `preceding`. The bytes before a window are carried from
+    // the one before it; before the first window there are none.
+    static constexpr size_t kMaxBehind = 8;
+    Search findForwardAfter(uint64_t fromSector, uint64_t fromByte, uint64_t endSector, std::span<const uint8_t> mark,
+        size_t behind, std::span<const uint8_t> preceding);
 
     uint32_t bytesPerSector() const { return bytesPerSector_; }
     // The bytes of the file that lie inside the area.
@@ -76,6 +82,8 @@ public:
 private:
     // The position of offset in the buffer once [offset, offset + count) is in memory.
     std::optional<size_t> ensure(uint64_t offset, size_t count);
+    Search search(uint64_t fromSector, uint64_t fromByte, uint64_t endSector, std::span<const uint8_t> mark,
+        size_t behind, std::span<const uint8_t> preceding);
 
     const DMedia& media_;
     uint64_t deviceSector_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockSectorsCheck.h"
 #include "CatalogueHits.h"
 #include "PhotoMethodCheck.h"
 #include "RawSearch.h"
@@ -12,8 +13,7 @@ class CatalogueValidation;
 class SnapshotPair;
 
 // The raw search loops the scan threads call (RawSearch), installed once by the program.
-// Each loop appends to the snapshot pair the controller made before it started. The loops
-// over a volume's free space and tree are still to come: they only log.
+// Each loop appends to the snapshot pair the controller made before it started.
 class CarvingRawSearch : public RawSearch {
 public:
     struct SnapshotFiles {
@@ -40,11 +40,26 @@ public:
     void setPictureProbe(CatalogueHits::PictureProbe probe) { pictureProbe_ = std::move(probe); }
 
 private:
+    // A search inside a volume, a sector of each unit at a time.
+    struct BlockLoop {
+        CarvingArea area;
+        // The number the position records give unit 0.
+        uint64_t positionBase = 0;
+        bool photo = true;
+        BlockSectorsCheck::UsedFlags used;
+        BlockSectorsCheck::Known known;
+        bool countKnownUnit = false;
+        bool progressEveryUnit = false;
+    };
+
     // The photo method over area with the frame's status text; the catalogue method's
     // validators of the other types read within validatorArea.
     void photoMethodLoop(Volume& volume, CarvingArea area, const BlockArea& validatorArea, const char* status,
         uint64_t position);
-    static void notYet(const char* loop);
+    void blockLoop(Volume& volume, const BlockLoop& loop, uint64_t position);
+    // The photo method then the catalogue method, or the catalogue method alone.
+    void hfsFreeSpaceLoop(Volume& volume, uint64_t position, bool photo);
+    void fatFreeSpaceLoop(Volume& volume, uint64_t position, bool photo);
     // Told once the loop has ended.
     static void reportLeftOut(const SnapshotPair& snapshot);
     static void reportNotBuiltYet(const CatalogueValidation& validation);

@@ -2,7 +2,10 @@
 
 #include "CameraRawValidators.h"
 #include "CatalogueValidation.h"
+#include "DocumentValidators.h"
 #include "ImageValidators.h"
+#include "InDesignValidator.h"
+#include "OutlookRecordValidators.h"
 #include "IsoMediaValidators.h"
 #include "Mp3Validator.h"
 #include "MpegValidators.h"
@@ -57,34 +60,34 @@ constexpr std::array<Entry, 48> kEntries{{
     built(18, "checkAVIFileAtBlock", Skip::No, &RiffIffValidators::checkAVIFileAtBlock),
     built(19, "checkMPGFileAtBlock", Skip::Yes, &MpegValidators::checkMPGFileAtBlock),
     built(20, "checkICNS_FileAtBlock", Skip::No, &ImageValidators::checkICNS_FileAtBlock),
-    notYet(21, "checkZIP_FileAtBlock", Skip::WhenEndFound),
+    built(21, "checkZIP_FileAtBlock", Skip::WhenEndFound, &DocumentValidators::checkZIP_FileAtBlock),
     noCheck(22),
-    notYet(23, "checkRAR_FileAtBlock", Skip::Yes),
-    notYet(24, "checkPDF_FileAtBlock", Skip::WhenEndFound),
+    built(23, "checkRAR_FileAtBlock", Skip::Yes, &DocumentValidators::checkRAR_FileAtBlock),
+    built(24, "checkPDF_FileAtBlock", Skip::WhenEndFound, &DocumentValidators::checkPDF_FileAtBlock),
     // The RTF validator uses skipSize for the number of its graphics.
-    notYet(25, "checkRTF_FileAtBlock", Skip::Kept),
+    built(25, "checkRTF_FileAtBlock", Skip::Kept, &DocumentValidators::checkRTF_FileAtBlock),
     built(26, "check3GPP_FileAtBlock", Skip::Yes, &IsoMediaValidators::check3GPP_FileAtBlock),
     built(27, "check3GPP2_FileAtBlock", Skip::Yes, &IsoMediaValidators::check3GPP2_FileAtBlock),
     built(28, "checkAIFF_FileAtBlock", Skip::No, &RiffIffValidators::checkAIFF_FileAtBlock),
     noCheck(29),
-    notYet(30, "checkMSOFileAtBlock", Skip::No),
+    built(30, "checkMSOFileAtBlock", Skip::No, &DocumentValidators::checkMSOFileAtBlock),
     built(31, "checkMTSFileAtBlock", Skip::Yes, &MpegValidators::checkMTSFileAtBlock),
-    notYet(32, "checkOlk14CategoryFileAtBlock", Skip::No),
-    notYet(33, "checkOlk14ContactFileAtBlock", Skip::No),
-    notYet(34, "checkOlk14DBHeaderFileAtBlock", Skip::No),
-    notYet(35, "checkOlk14FoldFileAtBlock", Skip::No),
-    notYet(36, "checkOlk14FolderFileAtBlock", Skip::No),
-    notYet(37, "checkOlk14MailAccountFileAtBlock", Skip::No),
-    notYet(38, "checkOlk14MsgSourceFileAtBlock", Skip::No),
-    notYet(39, "checkOlk14MessageFileAtBlock", Skip::No),
-    notYet(40, "checkOlk14PrefFileAtBlock", Skip::No),
-    notYet(41, "checkOlk14RecentFileAtBlock", Skip::No),
-    notYet(42, "checkOlk14RuleFileAtBlock", Skip::No),
-    notYet(43, "checkOlk14SearchFileAtBlock", Skip::No),
-    notYet(44, "checkOlk14ScheduleFileAtBlock", Skip::No),
-    notYet(45, "checkOlk14SignatureFileAtBlock", Skip::No),
-    notYet(46, "checkOlk14UIDFileAtBlock", Skip::No),
-    notYet(47, "checkInddAndOtherSuchFileAtBlock", Skip::No),
+    built(32, "checkOlk14CategoryFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14CategoryFileAtBlock),
+    built(33, "checkOlk14ContactFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14ContactFileAtBlock),
+    built(34, "checkOlk14DBHeaderFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14DBHeaderFileAtBlock),
+    built(35, "checkOlk14FoldFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14FoldFileAtBlock),
+    built(36, "checkOlk14FolderFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14FolderFileAtBlock),
+    built(37, "checkOlk14MailAccountFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14MailAccountFileAtBlock),
+    built(38, "checkOlk14MsgSourceFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14MsgSourceFileAtBlock),
+    built(39, "checkOlk14MessageFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14MessageFileAtBlock),
+    built(40, "checkOlk14PrefFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14PrefFileAtBlock),
+    built(41, "checkOlk14RecentFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14RecentFileAtBlock),
+    built(42, "checkOlk14RuleFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14RuleFileAtBlock),
+    built(43, "checkOlk14SearchFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14SearchFileAtBlock),
+    built(44, "checkOlk14ScheduleFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14ScheduleFileAtBlock),
+    built(45, "checkOlk14SignatureFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14SignatureFileAtBlock),
+    built(46, "checkOlk14UIDFileAtBlock", Skip::No, &OutlookRecordValidators::checkOlk14UIDFileAtBlock),
+    built(47, "checkInddAndOtherSuchFileAtBlock", Skip::No, &InDesignValidator::checkInddAndOtherSuchFileAtBlock),
 }};
 
 constexpr bool inOrder()
@@ -125,6 +128,7 @@ CatalogueCodeTable::Answer CatalogueCodeTable::check(CatalogueValidation& valida
     if (!find)
         return Answer::No;
     record(*find, entry.skip, validation.bytesPerSector(), sig);
+    validation.keep(*find, sig);
     return Answer::Yes;
 }
 

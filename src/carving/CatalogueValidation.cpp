@@ -1,5 +1,7 @@
 #include "CatalogueValidation.h"
 
+#include "Array.h"
+#include "Dict.h"
 #include "Sig.h"
 #include "Volume.h"
 
@@ -72,4 +74,26 @@ bool CatalogueValidation::isMpgDone(uint64_t deviceSector)
 void CatalogueValidation::addMpgDone(uint64_t deviceSector)
 {
     mpgDone_.add(volume_.mpgDoneArray, deviceSector);
+}
+
+void CatalogueValidation::keep(const CatalogueFind& find, Sig& sig)
+{
+    if (find.rtfText) {
+        if (find.graphics) {
+            ArrayRef graphics = Array::make();
+            for (const RtfGraphic& g : *find.graphics)
+                graphics->addObject(Dict::make({{"RTF Graphics Object Filename", g.filename},
+                    {"RTF Graphics Object Width", Value::integer(g.width)},
+                    {"RTF Graphics Object Height", Value::integer(g.height)}}));
+            volume_.setRtfdArray(graphics);
+        }
+        if (volume_.rtfdArray && volume_.rtfdArray->count() != 0) {
+            sig.setSkipSize(volume_.rtfdArray->count());
+            volume_.setLookForRtfAttachments(true);
+        }
+    }
+    if (!find.name.empty()) {
+        volume_.setFoundName(find.name);
+        volume_.setFoundParentPath(find.parentPath);
+    }
 }

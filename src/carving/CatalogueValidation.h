@@ -2,6 +2,7 @@
 
 #include "BlockArea.h"
 #include "BlockAreaReader.h"
+#include "CatalogueFind.h"
 #include "DoneSectorSet.h"
 
 #include <cstdint>
@@ -40,6 +41,9 @@ public:
     // reach the area's last sector or past it, the sectors from atBlock up to the last one.
     uint64_t fallbackLength(const Sig& sig, uint64_t atBlock) const;
 
+    // What a find leaves in the Volume for the hit handling: an RTF text's graphics (and
+    // their count in sig's skipSize, with lookForRtfAttachments), a file's own name and path.
+    void keep(const CatalogueFind& find, Sig& sig);
     // The device sectors at which a frame of an MPEG audio file already measured begins
     // (the Volume's mp3DoneArray).
     bool isMp3Done(uint64_t deviceSector);

@@ -112,10 +112,22 @@ uint64_t PhotoMethodCheck::sizeWithinArea(uint64_t size, uint64_t sector) const
 
 RawSearchFrame::Step PhotoMethodCheck::test(const RawSearchFrame::Unit& unit)
 {
-    CheckerList::Outcome outcome = list_->test(FileHeader(unit.bytes.data(), kFileHeaderBytes), unit.sector);
+    const Found found = testSector(unit.bytes, unit.sector);
+    if (found.size == 0 && others_)
+        return others_->test(unit);
+    if (!found.skip)
+        return {};
+    const uint64_t bytesPerSector = v_.u32BytesInSector;
+    const uint64_t sectors = (found.size + bytesPerSector - 1) / bytesPerSector;
+    return {std::max<uint64_t>(1, (sectors + area_.sectorsPerUnit - 1) / area_.sectorsPerUnit)};
+}
+
+PhotoMethodCheck::Found PhotoMethodCheck::testSector(std::span<const uint8_t> bytes, uint64_t sector)
+{
+    CheckerList::Outcome outcome = list_->test(FileHeader(bytes.data(), kFileHeaderBytes), sector);
     uint64_t size = 0;
     if (outcome.accepted) {
-        size = sizeWithinArea(outcome.length, unit.sector);
+        size = sizeWithinArea(outcome.length, sector);
         v_.dataSize += size;
         ++v_.fileCount;
         ++v_.entryCount;
@@ -131,7 +143,7 @@ RawSearchFrame::Step PhotoMethodCheck::test(const RawSearchFrame::Unit& unit)
                 ++v_.folderCount;
                 ++v_.entryCount;
             }
-            PhotoResultNodes::addDetailsToNdir(v_, folder, size, unit.sector - v_.HPlusVolStart, snapshot_);
+            PhotoResultNodes::addDetailsToNdir(v_, folder, size, sector - v_.HPlusVolStart, snapshot_);
             if (outcome.preview && v_.dirRawJpg)
                 PhotoResultNodes::addDetailsOfRawJpgFile(v_, v_.dirRawJpg, outcome.preview->sector - v_.HPlusVolStart,
                     sizeWithinArea(outcome.preview->size, outcome.preview->sector), outcome.preview->extraBytes,
@@ -141,13 +153,7 @@ RawSearchFrame::Step PhotoMethodCheck::test(const RawSearchFrame::Unit& unit)
             SystemLog::log(format("Signature search: no folder for \"%@\" files", outcome.parentKey));
         }
     }
-    if (size == 0 && others_)
-        return others_->test(unit);
-    if (!outcome.skip)
-        return {};
-    const uint64_t bytesPerSector = v_.u32BytesInSector;
-    const uint64_t sectors = (size + bytesPerSector - 1) / bytesPerSector;
-    return {std::max<uint64_t>(1, (sectors + area_.sectorsPerUnit - 1) / area_.sectorsPerUnit)};
+    return {size, outcome.skip};
 }
 
 void PhotoMethodCheck::finish()

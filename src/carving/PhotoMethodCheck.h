@@ -41,6 +41,14 @@ public:
     // other selected signatures in btreeSigArray.
     void prepare();
     RawSearchFrame::Step test(const RawSearchFrame::Unit& unit) override;
+    // The sector at device sector sector, its bytes from bytes on: the size of the file a
+    // validator accepted there (0 when none did, or it sized the file 0) and whether that
+    // validator asks for a jump over the file.
+    struct Found {
+        uint64_t size = 0;
+        bool skip = false;
+    };
+    Found testSector(std::span<const uint8_t> bytes, uint64_t sector);
     // The catalogue method's test over the groups prepare made; none leaves such units as
     // they are.
     void setOthers(RawSearchFrame::UnitTest* others) { others_ = others; }

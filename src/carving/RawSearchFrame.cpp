@@ -33,7 +33,7 @@ uint64_t unitsAt(double units, double percent)
 
 RawSearchFrame::RawSearchFrame(Volume& volume, CarvingArea area, std::string status, SnapshotPair& snapshot)
     : v_(volume), area_(area), status_(std::move(status)), snapshot_(snapshot),
-      interval_(snapshotInterval(volume.blockSize))
+      interval_(snapshotInterval(int32_t(area.sectorsPerUnit)))
 {
 }
 
@@ -99,7 +99,7 @@ void RawSearchFrame::offerProgress(uint64_t done)
 void RawSearchFrame::countUnit(uint64_t unit)
 {
     if (snapshotCounter_ + 1 > interval_ || unit > saturatingAdd(lastRecorded_, interval_)) {
-        snapshot_.recordPosition(unit);
+        snapshot_.recordPosition(saturatingAdd(unit, positionBase_));
         snapshotCounter_ = 0;
         lastRecorded_ = unit;
     } else {
@@ -110,6 +110,7 @@ void RawSearchFrame::countUnit(uint64_t unit)
 void RawSearchFrame::run(uint64_t resumePosition, UnitTest& test)
 {
     const bool resumed = v_.autoCrashRecovery;
+    resumePosition = resumePosition > positionBase_ ? resumePosition - positionBase_ : 0;
     range_ = rangeOf(area_.units, v_.startPos, v_.endPos, resumed, resumePosition, interval_);
     startDate_ = std::chrono::steady_clock::now();
     snapshotCounter_ = 0;
@@ -148,7 +149,10 @@ void RawSearchFrame::run(uint64_t resumePosition, UnitTest& test)
             if (unit >= area_.units)
                 break;
             ++done;
-            countUnit(unit);
+            if (progressEveryUnit_)
+                offerProgress(done);
+            if (!countedByTest_)
+                countUnit(unit);
             Step step = test.test(
                 {unit, uint32_t(index), area_.sectorOf(unit), window.bytes.subspan(size_t(index * unitBytes))});
             if (step.units <= 1)

@@ -69,10 +69,18 @@ public:
     const Range& range() const { return range_; }
     // Read this much at most at once (tests choose small chunks).
     void setChunkBytes(uint64_t bytes) { chunkBytes_ = bytes; }
+    // The position records and the resume position name unit u as base + u.
+    void setPositionBase(uint64_t base) { positionBase_ = base; }
+    // The test advances the snapshot counter itself (countUnit), once for each step of its
+    // own; the frame then counts no unit.
+    void setCountedByTest(bool counted) { countedByTest_ = counted; }
+    // Progress is offered before every unit, not once per window.
+    void setProgressEveryUnit(bool every) { progressEveryUnit_ = every; }
+    // One step counted for the position records; a record written now names unit.
+    void countUnit(uint64_t unit);
 
 private:
     void offerProgress(uint64_t done);
-    void countUnit(uint64_t unit);
 
     Volume& v_;
     CarvingArea area_;
@@ -81,6 +89,9 @@ private:
     Range range_;
     uint64_t interval_;
     uint64_t chunkBytes_ = CarvingWindows::kChunkBytes;
+    uint64_t positionBase_ = 0;
+    bool countedByTest_ = false;
+    bool progressEveryUnit_ = false;
     uint64_t snapshotCounter_ = 0;
     uint64_t lastRecorded_ = 0;
     std::chrono::steady_clock::time_point startDate_;

@@ -181,6 +181,10 @@ public:
     void setMaxFileID(uint32_t value) { maxFileID = value; }
     void setMp3DoneArray(const ArrayRef& value) { mp3DoneArray = copyOf(value); }
     void setMpgDoneArray(const ArrayRef& value) { mpgDoneArray = copyOf(value); }
+    void setRtfdArray(const ArrayRef& value) { rtfdArray = copyOf(value); }
+    void setLookForRtfAttachments(bool value) { lookForRtfAttachments = value; }
+    void setFoundName(std::string value) { foundName = std::move(value); }
+    void setFoundParentPath(std::string value) { foundParentPath = std::move(value); }
     void setBlocksStartsAtSector(uint64_t value) { blocksStartsAtSector = value; }
     void setFilterTreeForMedia(bool value) { filterTreeForMedia = value; }
     void setOpenedScanInfo(bool value) { openedScanInfo = value; }

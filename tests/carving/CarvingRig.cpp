@@ -5,7 +5,12 @@
 #include "NewDirStore.h"
 #include "ScanTreeNodes.h"
 #include "Sig.h"
+#include "SigCatalogueArchive.h"
 #include "Utf16.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>

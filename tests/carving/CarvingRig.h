@@ -1,7 +1,9 @@
 #pragma once
 
+#include "BuiltInCatalogue.h"
 #include "InMemoryDevice.h"
 #include "RecordingController.h"
+#include "SigCatalogue.h"
 #include "SigNode.h"
 #include "TempDir.h"
 #include "Volume.h"

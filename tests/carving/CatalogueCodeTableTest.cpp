@@ -27,7 +27,8 @@ void PrintTo(const CodeCase& c, std::ostream* os)
 
 std::vector<CodeCase> codeCases()
 {
-    const std::set<uint32_t> built{2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 26, 27, 28, 31};
+    const std::set<uint32_t> built{2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26,
+        27, 28, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47};
     const std::set<uint32_t> noCheck{0, 1, 7, 22, 29};
     const std::set<uint32_t> skipNo{2, 11, 15, 18, 20, 28, 30, 47};
     const std::set<uint32_t> skipAtEnd{3, 13, 21, 24};
@@ -60,7 +61,8 @@ TEST_P(CodeTableTest, EachCodeIsBuiltNotBuiltYetOrNotChecked)
     // A sector of bytes no validator takes for its file's start.
     CatalogueValidatorRig rig(512, 100);
     rig.put(10, std::vector<uint8_t>(1024, 0xC3));
-    auto checked = rig.check(c.code, 10);
+    // A maximum size: the RTF text is read only up to it.
+    auto checked = rig.check(c.code, 10, 1);
     switch (c.status) {
     case Status::Built:
         EXPECT_GT(rig.device().reads(), 0);
@@ -104,11 +106,12 @@ TEST(CatalogueCodeTableTest, ListsEachCodeOnceUnderItsOwnValidator)
 
 TEST(CatalogueCodeTableTest, RefusalsOfCodesNotBuiltYetAreCountedByCode)
 {
+    // Every code's validator is built now: the count is asked for directly.
     CatalogueValidatorRig rig(512, 100);
-    rig.check(21, 1);
-    rig.check(21, 2);
-    rig.check(24, 3);
-    EXPECT_EQ(rig.validation().notBuiltYet(), (std::map<uint32_t, uint64_t>{{21, 2}, {24, 1}}));
+    rig.validation().countNotBuiltYet(5);
+    rig.validation().countNotBuiltYet(5);
+    rig.validation().countNotBuiltYet(31);
+    EXPECT_EQ(rig.validation().notBuiltYet(), (std::map<uint32_t, uint64_t>{{5, 2}, {31, 1}}));
 }
 
 struct RecordCase {

@@ -3,6 +3,7 @@
 // alone, refused codes told, jumps over found files, a search of part of the disk, resume,
 // the per-sector test's order of groups, and TIFF, camera RAW and MPEG files found and sized.
 #include "BlockArea.h"
+#include "BuiltInCatalogue.h"
 #include "CarvingRawSearch.h"
 #include "CameraTiffFiles.h"
 #include "CarvingRig.h"
@@ -10,7 +11,9 @@
 #include "CatalogueHits.h"
 #include "CatalogueMethodCheck.h"
 #include "CatalogueValidation.h"
+#include "DocumentFiles.h"
 #include "ExternalTool.h"
+#include "FixtureFiles.h"
 #include "HfsScanSupport.h"
 #include "LogCapture.h"
 #include "NewDirStore.h"
@@ -18,7 +21,6 @@
 #include "RawCameraFiles.h"
 #include "ScanThreadRig.h"
 #include "Sig.h"
-#include "SigCatalogueArchive.h"
 #include "SnapshotPair.h"
 #include "StillImageFiles.h"
 #include "TempDir.h"
@@ -26,7 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -34,32 +35,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kSector = PlantedDisk::kSector;
 constexpr uint64_t kMiB = 1048576;
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-// Every file type of the built-in catalogue, marked, with the catalogue that owns them.
-struct BuiltIn {
-    BuiltIn()
-    {
-        Sig::registerArchiveClass();
-        SigNode::registerArchiveClass();
-        auto read = SigCatalogueArchive::read(readFile(std::string(VYN_CATALOGUE_DIR) + "/Sig_FR.dat"));
-        EXPECT_TRUE(read.ok()) << read.error;
-        catalogue = read.catalogue;
-        marked = Array::make();
-        for (const auto& category : catalogue)
-            for (const auto& type : category->children()) {
-                type->setSelected(1);
-                marked->addObject(Value(type));
-            }
-    }
-    void add(const std::shared_ptr<SigNode>& node) { marked->addObject(Value(node)); }
-    SigCatalogue catalogue;
-    ArrayRef marked;
-};
+using BuiltIn = BuiltInCatalogue;
 
 using Planted = PlantedDisk::Planted;
 using Disk = PlantedDisk;
@@ -92,15 +68,6 @@ uint32_t notBuiltCode()
     return 0;
 }
 
-void search(CarvingRig& rig, ArrayRef marked, uint64_t position = 0)
-{
-    Volume& v = rig.volume();
-    v.sigArray = std::move(marked);
-    CarvingRawSearch search({rig.dataFile(), rig.positionFile()});
-    search.populateBTreeSigArray(v);
-    search.signatureSearchDiskStartAt(v, position);
-}
-
 TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
 {
     TempDir tools;
@@ -130,15 +97,15 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     disk.put(3990, {'N', 'B', 'Y', '!'});
 
     CarvingRig rig(disk.bytes);
-    BuiltIn types;
+    BuiltInCatalogue types;
     types.add(userType(1));
     if (refused)
         types.add(catalogueType("nby", 0, 4, 0x4E42592100000000 >> 32, refused));
     LogCapture log;
-    search(rig, types.marked);
+    searchWholeDisk(rig, types.marked);
 
-    EXPECT_EQ(rig.childNames(), (std::vector<std::string>{"jpg files", "png files", "gif files", "bmp files",
-                                    "icns files", "abc files"}));
+    EXPECT_EQ(rig.childNames(),
+        (std::vector<std::string>{"jpg files", "png files", "gif files", "bmp files", "icns files", "abc files"}));
     for (const Planted& p : disk.planted)
         expectFoundExactly(rig, p);
     const NewDir* user = foundAt(rig.child("abc files"), 1900);
@@ -155,12 +122,73 @@ TEST(CatalogueDiskSearch, FindsThePlantedFilesWithTheirBytes)
     if (refused) {
         const std::string told = "Signature search: 1 hits of type " + std::to_string(refused) + " were not added";
         std::vector<std::string> lines = log.lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-            [&](const std::string& line) { return line.find(told) != std::string::npos; }))
-            << ::testing::PrintToString(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(told) != std::string::npos;
+        })) << ::testing::PrintToString(lines);
     }
     if (!ExternalTool::available("convert"))
         GTEST_SKIP() << "the ImageMagick pictures were left out (Debian package imagemagick)";
+}
+
+// The documents and archives, made by Debian's tools where they are installed and by hand
+// from their layouts otherwise, found by the built-in types with their bytes; a renamed Office
+// file, an InDesign book and an Outlook record of a type the user added, filed as they say.
+TEST(CatalogueDiskSearch, FindsThePlantedDocumentsAndArchives)
+{
+    TempDir tools;
+    std::ofstream(tools.file("letter.txt")) << std::string(3000, 'k') << "\nworth keeping\n";
+    auto made = [&](std::vector<std::string> argv, const std::string& out) {
+        return ExternalTool::available(argv.front()) && ExternalTool::run(argv).ok() ? FixtureFiles::readAll(out) : Bytes{};
+    };
+    std::ofstream(tools.file("in.ps")) << "%!PS\n72 720 moveto /Helvetica findfont 12 scalefont setfont (kept) show "
+                                          "showpage\n";
+    Bytes zip = made({"zip", "-q", "-j", tools.file("a.zip"), tools.file("letter.txt")}, tools.file("a.zip"));
+    Bytes pdf = made({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
+                         "-sOutputFile=" + tools.file("a.pdf"), tools.file("in.ps")},
+        tools.file("a.pdf"));
+    // Its last end-of-file line's line end is no part of the length.
+    if (!pdf.empty() && pdf.back() == '\n')
+        pdf.pop_back();
+    Bytes rtf = made({"enscript", "-q", "--language=rtf", "-p", tools.file("a.rtf"), tools.file("letter.txt")},
+        tools.file("a.rtf"));
+    if (auto brace = std::string(rtf.begin(), rtf.end()).rfind('}'); brace != std::string::npos)
+        rtf.resize(brace + 1);
+    // All the sectors its FAT addresses, which its length counts.
+    Bytes workbook = DocumentFiles::compoundFile(1, 2, {"Root Entry", "Workbook"});
+    workbook.resize((128 + 1) * kSector, 0);
+
+    Disk disk(8192);
+    disk.plant("zip files", 10, zip);
+    disk.plant("pdf files", 100, pdf);
+    disk.plant("rar files", 300, DocumentFiles::rar4({9000, 300}));
+    disk.plant("xls files", 400, workbook);
+    disk.plant("indd files", 600, DocumentFiles::indesign({1, 2}, {2, 3}, 3, {100, 5000}));
+    disk.plant("indb files", 700, DocumentFiles::indesign({1, 10, 1, "BOOKBOOK"}, {1, 10, 1, "BOOKBOOK"}, 10, {}));
+    Bytes record = DocumentFiles::outlookRecord(uint16_t(300), 1234567);
+    disk.put(800, record);
+    // Last: the text runs on over the filler, which holds no brace.
+    disk.plant("rtf files", 7000, rtf);
+
+    CarvingRig rig(disk.bytes);
+    BuiltIn types;
+    types.add(catalogueType("olk14Message", 0, 4, 0x52656350, 39));
+    searchWholeDisk(rig, types.marked);
+
+    for (const Planted& p : disk.planted)
+        expectFoundExactly(rig, p);
+    const NewDir* folder = nullptr;
+    for (const char* name :
+        {"Office 2011 Identities", "Main Identity", "Data Records", "Messages", "0T", "0B", "1M", "234K"}) {
+        folder = rig.child(name, folder);
+        ASSERT_NE(folder, nullptr) << name;
+    }
+    EXPECT_EQ(rig.childNames(folder), (std::vector<std::string>{"x00_1234567.olk14Message"}));
+    const NewDir* found = foundAt(folder, 800);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(rig.bytesOf(found), record);
+    EXPECT_EQ(rig.volume().fileCount, disk.planted.size() + 1) << "nothing else";
+    if (zip.empty() || pdf.empty() || rtf.empty())
+        GTEST_SKIP() << "files of missing tools were left out (Debian packages zip, ghostscript, enscript)";
 }
 
 TEST(CatalogueDiskSearch, FilesPastTheSearchedRangeAreSizedOverTheWholeDisk)
@@ -171,8 +199,8 @@ TEST(CatalogueDiskSearch, FilesPastTheSearchedRangeAreSizedOverTheWholeDisk)
     disk.plant("jpg files", 2100, StillImageFiles::jpeg(20000));
     CarvingRig rig(disk.bytes);
     rig.volume().setRawSearchStart(50, 75);
-    BuiltIn types;
-    search(rig, types.marked);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked);
     EXPECT_EQ(foundAt(rig.child("png files"), 1000), nullptr);
     expectFoundExactly(rig, disk.planted[1]);
     expectFoundExactly(rig, disk.planted[2]);
@@ -187,9 +215,9 @@ TEST(CatalogueDiskSearch, SectorsOf4096BytesSizeAndJumpInTheirOwnUnit)
     std::copy(kUserHeader.begin(), kUserHeader.end(), png.begin() + 4096); // jumped over
     std::copy(png.begin(), png.end(), bytes.begin() + 4096 * 7);
     std::copy(kUserHeader.begin(), kUserHeader.end(), bytes.begin() + 4096 * 100);
-    BuiltIn types;
+    BuiltInCatalogue types;
     types.add(userType(1));
-    search(rig, types.marked);
+    searchWholeDisk(rig, types.marked);
     const NewDir* found = foundAt(rig.child("png files"), 7);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->fileSize, png.size());
@@ -208,8 +236,8 @@ TEST(CatalogueDiskSearch, AResumedSearchBeginsPastTheRecordedSector)
     disk.plant("png files", 22000, StillImageFiles::png(3000));
     CarvingRig rig(disk.bytes);
     rig.volume().autoCrashRecovery = true;
-    BuiltIn types;
-    search(rig, types.marked, 0);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked, 0);
     EXPECT_EQ(rig.childNames(rig.child("png files")), std::vector<std::string>{"File1.png"});
     EXPECT_NE(foundAt(rig.child("png files"), 22000), nullptr);
     EXPECT_EQ(rig.recordedPosition(), 20010u);
@@ -243,7 +271,7 @@ TEST(CatalogueDiskSearch, RunsThroughTheScanThreadToTreeComplete)
     disk.plant("png files", 900, StillImageFiles::png(4000));
     ScanThreadRig rig(ScanThreadRig::wholeDisk(disk.bytes.size()), disk.bytes);
     Volume& v = rig.volume();
-    BuiltIn types;
+    BuiltInCatalogue types;
     searchThroughScanThread(rig, types.marked, 0);
 
     EXPECT_EQ(rig.treeCompleteRecords(), 1);
@@ -384,8 +412,8 @@ TEST(CatalogueDiskSearch, FindsTiffCameraRawAndMpegFilesWithTheirBytes)
     ASSERT_LT(at, 6000u);
 
     CarvingRig rig(disk.bytes);
-    BuiltIn types;
-    search(rig, types.marked);
+    BuiltInCatalogue types;
+    searchWholeDisk(rig, types.marked);
     for (const Planted& p : disk.planted)
         expectFoundExactly(rig, p);
     EXPECT_EQ(rig.volume().fileCount, disk.planted.size()) << "nothing else";

@@ -50,17 +50,22 @@ void CatalogueValidatorRig::failSector(uint64_t sector)
     disk_.device().failSector(CarvingRig::kDisk, volumeStart_ + sector, bytesPerSector_);
 }
 
-CatalogueValidatorRig::Checked CatalogueValidatorRig::check(uint32_t typeOfFile, uint64_t atBlock)
+CatalogueValidatorRig::Checked CatalogueValidatorRig::check(uint32_t typeOfFile, uint64_t atBlock, uint32_t defaultSize)
 {
     auto sig = std::make_shared<Sig>();
     sig->setTypeOfFile(typeOfFile);
     sig->setExtension("ext");
+    sig->setDefaultSize(defaultSize);
+    volume().setFoundName({});
+    volume().setFoundParentPath({});
     Checked c;
     c.answer = CatalogueCodeTable::check(validation_, atBlock, *sig);
     c.foundSize = sig->foundSize();
     c.skipFileSize = sig->skipFileSize();
     c.skipSize = sig->skipSize();
     c.extension = sig->extension();
+    c.foundName = volume().foundName;
+    c.foundParentPath = volume().foundParentPath;
     return c;
 }
 

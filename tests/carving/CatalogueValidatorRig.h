@@ -16,6 +16,8 @@ std::string caseName(const char* name, uint32_t bytesPerSector);
 
 // The still images' codes.
 constexpr uint32_t kBmp = 2, kJpg = 3, kGif = 4, kPng = 6, kIcns = 20;
+// The documents' and archives' codes.
+constexpr uint32_t kZip = 21, kRar = 23, kPdf = 24, kRtf = 25, kMso = 30, kIndd = 47;
 // The audio and video codes.
 constexpr uint32_t kWav = 13, kMidi = 14, kMov = 15, kMp3 = 16, kMp4 = 17, kAvi = 18, k3gpp = 26, k3gpp2 = 27,
                    kAiff = 28;
@@ -44,10 +46,14 @@ public:
         bool skipFileSize = false;
         uint64_t skipSize = 0;
         std::string extension;
+        // What the Volume holds for the hit handling after the check.
+        std::string foundName;
+        std::string foundParentPath;
     };
-    // Checks a hit at volume-relative sector atBlock with a Sig of the code whose scratch
-    // fields are cleared, through the code table.
-    Checked check(uint32_t typeOfFile, uint64_t atBlock);
+    // Checks a hit at volume-relative sector atBlock with a Sig of the code (of maximum size
+    // defaultSize MB) whose scratch fields are cleared, as are the Volume's found name and
+    // path, through the code table.
+    Checked check(uint32_t typeOfFile, uint64_t atBlock, uint32_t defaultSize = 0);
 
     Volume& volume() { return disk_.volume(); }
     CatalogueValidation& validation() { return validation_; }

@@ -1,8 +1,12 @@
 // The audio and video validators over files that Debian's tools make at test time, at both
-// sector sizes in a partition, and over the shared media samples.
+// sector sizes in a partition and through the whole-disk search with the built-in catalogue,
+// and over the shared media samples.
+#include "BuiltInCatalogue.h"
 #include "CatalogueValidatorRig.h"
 #include "FixtureFiles.h"
 #include "MediaToolFiles.h"
+#include "NewDirStore.h"
+#include "PlantedDisk.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +33,9 @@ struct ToolCase {
     std::string extension = "ext";
     // The code of a validator that must refuse the file (0: none).
     uint32_t refusedBy = 0;
+    // The folder the whole-disk search lists it in when not its row's; "" when no built-in
+    // row has its header.
+    const char* diskFolder = nullptr;
 };
 
 void PrintTo(const ToolCase& c, std::ostream* os)
@@ -46,20 +53,46 @@ std::function<uint64_t(uint64_t)> plus(uint64_t slack)
     return [slack](uint64_t size) { return size + slack; };
 }
 
+// The folder the whole-disk search lists the file in: its catalogue row's extension unless
+// the validator names another.
+std::string folderOf(const ToolCase& c)
+{
+    if (c.diskFolder)
+        return c.diskFolder;
+    if (c.extension != "ext")
+        return c.extension + " files";
+    switch (c.code) {
+    case kWav: return "wav files";
+    case kMidi: return "mid files";
+    case kMov: return "mov files";
+    case kMp3: return "mp3 files";
+    case kAvi: return "avi files";
+    case k3gpp: return "3gp files";
+    case k3gpp2: return "3g2 files";
+    case kAiff: return "aif files";
+    default: return "mp4 files";
+    }
+}
+
 class MediaToolFilesTest : public ::testing::TestWithParam<ToolCase> {
 protected:
+    void SetUp() override
+    {
+        const ToolCase& c = GetParam();
+        // Twenty seconds of a tone, at 44.1 kHz for MPEG 1.
+        auto made = MediaToolFiles::make(c.command, c.package, dir, c.name, MediaToolFiles::toneWav(44100, 1, 20));
+        if (!made.skip.empty())
+            GTEST_SKIP() << made.skip;
+        ASSERT_TRUE(made.error.empty()) << made.error;
+        file = std::move(made.file);
+    }
     TempDir dir;
+    Bytes file;
 };
 
 TEST_P(MediaToolFilesTest, IsFoundAndSizedAtBothSectorSizes)
 {
     const ToolCase& c = GetParam();
-    // Twenty seconds of a tone, at 44.1 kHz for MPEG 1.
-    auto made = MediaToolFiles::make(c.command, c.package, dir, c.name, MediaToolFiles::toneWav(44100, 1, 20));
-    if (!made.skip.empty())
-        GTEST_SKIP() << made.skip;
-    ASSERT_TRUE(made.error.empty()) << made.error;
-    const Bytes& file = made.file;
     ASSERT_GT(file.size(), 64u * 4096) << "the file reaches past a walk's first window";
 
     for (uint32_t s : {512u, 4096u}) {
@@ -84,6 +117,34 @@ TEST_P(MediaToolFilesTest, IsFoundAndSizedAtBothSectorSizes)
     }
 }
 
+TEST_P(MediaToolFilesTest, IsFoundAndSizedThroughTheWholeDiskSearch)
+{
+    const ToolCase& c = GetParam();
+    for (uint32_t s : {512u, 4096u}) {
+        SCOPED_TRACE(s);
+        const uint64_t perSector = s / PlantedDisk::kSector;
+        PlantedDisk disk((kAt + (file.size() + s - 1) / s + 100) * perSector);
+        disk.plant(folderOf(c), kAt * perSector, file);
+        CarvingRig rig(disk.bytes, s);
+        BuiltInCatalogue types;
+        searchWholeDisk(rig, types.marked);
+
+        if (folderOf(c).empty()) {
+            EXPECT_TRUE(rig.childNames().empty());
+            continue;
+        }
+        EXPECT_EQ(rig.childNames(), std::vector<std::string>{folderOf(c)});
+        const NewDir* found = foundAt(rig.child(folderOf(c)), kAt);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->fileSize, c.length(file.size())) << file.size() << "-byte file";
+        Bytes bytes = rig.bytesOf(found);
+        ASSERT_GE(bytes.size(), file.size());
+        bytes.resize(file.size());
+        EXPECT_TRUE(bytes == file);
+        EXPECT_EQ(rig.volume().fileCount, 1u) << ::testing::PrintToString(rig.childNames(rig.child(folderOf(c))));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, MediaToolFilesTest,
     ::testing::Values(ToolCase{"mov", kMov, "ffmpeg", ffmpeg(true, true, {"-c:v", "mpeg4", "-c:a", "aac", "-f", "mov"}),
                           plus(0), false},
@@ -105,9 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Tools, MediaToolFilesTest,
         ToolCase{"avi", kAvi, "ffmpeg", ffmpeg(true, true, {"-c:v", "mpeg4", "-c:a", "pcm_s16le", "-f", "avi"}),
             plus(2040), false},
         ToolCase{"wav", kWav, "ffmpeg", ffmpeg(false, true, {"-c:a", "pcm_s16le", "-f", "wav"}), plus(0), false},
-        // MPEG audio in a WAVE file: sized to its last frame and jumped over.
+        // MPEG audio in a WAVE file: sized to its last frame and jumped over. On a disk the MP3
+        // row's two-byte group is met before the WAVE row's and takes it.
         ToolCase{"wav_mp3", kWav, "ffmpeg", ffmpeg(false, true, {"-c:a", "libmp3lame", "-b:a", "320k", "-f", "wav"}),
-            plus(0), true},
+            plus(0), true, "ext", 0, "mp3 files"},
         ToolCase{"wav_sox", kWav, "sox",
             {"sox", "-n", "-r", "22050", "-c", "1", "-t", "wav", "{out}", "synth", "10", "sine", "440"}, plus(0),
             false},
@@ -123,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, MediaToolFilesTest,
             plus(0), false},
         ToolCase{"aifc", kAiff, "sox",
             {"sox", "-n", "-r", "22050", "-c", "1", "-t", "aifc", "{out}", "synth", "10", "sine", "440"}, plus(0),
-            false},
+            false, "ext", 0, ""},
         // Two bytes past the last track.
         ToolCase{"midi", kMidi, "python3-mido", {"{python}", "-c", MediaToolFiles::midiScript(10000), "{out}"}, plus(2), true}),
     [](const auto& info) { return std::string(info.param.name); });

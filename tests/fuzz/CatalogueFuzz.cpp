@@ -21,7 +21,7 @@ const std::string kPath = "/dev/vyn-catalogue-fuzz";
 bool walked(uint32_t code)
 {
     return code == 3 || code == 4 || code == 6 || code == 14 || code == 15 || code == 16 || code == 17 || code == 19
-        || code == 26 || code == 27 || code == 31;
+        || code == 21 || code == 23 || code == 24 || code == 25 || code == 26 || code == 27 || code == 31 || code == 47;
 }
 
 // A Sony SRF is reported 1.2 times the length its jump covers.
@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         Sig sig;
         sig.setTypeOfFile(entry.typeOfFile);
+        // A maximum size, so that the text and end-record searches run past their first window.
+        sig.setDefaultSize(1);
         if (CatalogueCodeTable::check(validation, 0, sig) != CatalogueCodeTable::Answer::Yes)
             continue;
         if (walked(entry.typeOfFile) && sig.foundSize() > areaBytes) {

@@ -1,7 +1,8 @@
 // The catalogue validators' fuzz entry driven from still images, audio and video files, TIFF and
-// camera RAW files. Usage: see FuzzDriver.
+// camera RAW files, documents and archives. Usage: see FuzzDriver.
 #include "ByteBuilder.h"
 #include "CameraTiffFiles.h"
+#include "DocumentFiles.h"
 #include "FuzzDriver.h"
 #include "MediaFiles.h"
 #include "RawCameraFiles.h"
@@ -43,7 +44,11 @@ int main(int argc, char** argv)
     FuzzDriver driver;
     for (auto file : {StillImageFiles::bmp(20, 20), StillImageFiles::gif(3000), StillImageFiles::gif(250, 40),
              StillImageFiles::jpeg(3000, 400, 300), StillImageFiles::jpeg(70000, 64, 64), StillImageFiles::png(3000),
-             StillImageFiles::png({{"gAMA", 4}, {"IDAT", 9000}, {"IEND", 0}}), StillImageFiles::icns(4000)}) {
+             StillImageFiles::png({{"gAMA", 4}, {"IDAT", 9000}, {"IEND", 0}}), StillImageFiles::icns(4000),
+             DocumentFiles::zip(70000, 10), DocumentFiles::pdf({3000, 40000}), DocumentFiles::rar4({5000, 300}),
+             DocumentFiles::compoundFile(1, 2, {"Root Entry", "WordDocument"}),
+             DocumentFiles::indesign({1, 2}, {2, 3}, 3, {100, 5000}),
+             DocumentFiles::outlookRecord(uint16_t(300), 1234567)}) {
         file.insert(file.begin(), steering.begin(), steering.end());
         driver.seeds.push_back(std::move(file));
     }

@@ -61,6 +61,14 @@ DictRef ScanThreadRig::partition(const std::string& content, uint64_t sectors, u
         {"Volume Start", Value::unsignedInteger(0)}, {"Volume Scan Type", Value::integer(0)}, {"Content", content}});
 }
 
+ArrayRef ScanThreadRig::options(std::initializer_list<Value> values)
+{
+    auto a = Array::make();
+    for (const Value& v : values)
+        a->addObject(v);
+    return a;
+}
+
 DictRef ScanThreadRig::wholeDisk(uint64_t bytes, uint32_t sectorSize)
 {
     return Dict::make({{"Path", kDevice}, {"Size", Value::unsignedInteger(bytes)},

@@ -8,6 +8,7 @@
 #include "Volume.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +42,8 @@ public:
     static DictRef mountedVolume(const std::string& content, uint64_t bytes, uint32_t sectorSize = 512);
     static DictRef partition(const std::string& content, uint64_t sectors, uint32_t sectorSize = 512);
     static DictRef wholeDisk(uint64_t bytes, uint32_t sectorSize = 512);
+    // A scan thread's options array.
+    static ArrayRef options(std::initializer_list<Value> values);
 
     Volume& volume() { return *volume_; }
     std::weak_ptr<Volume> weakVolume() const { return volume_; }
