@@ -51,6 +51,9 @@ packages=(
     lame
     sox
     python3-mido
+    desktop-file-utils
+    libxml2-utils
+    polkitd
 )
 
 # The preview plays movies and sound from memory through Qt's FFmpeg media backend: part of

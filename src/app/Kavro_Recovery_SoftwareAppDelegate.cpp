@@ -5,6 +5,7 @@
 #include "ButtonCommand.h"
 #include "CheckController.h"
 #include "CheckControllerSig.h"
+#include "CommandLine.h"
 #include "DataSaving.h"
 #include "DesktopOpener.h"
 #include "DeviceReads.h"
@@ -82,6 +83,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <unistd.h>
 
 #ifndef VYN_SUPPORT_URL
@@ -569,7 +571,8 @@ void Controller::displayAboutPanel()
     if (!aboutPanel_) {
         aboutPanel_ = new QMessageBox(QMessageBox::Information, QStringLiteral("About"),
             QStringLiteral("Vyn Software File Recovery"), QMessageBox::Ok, window_);
-        aboutPanel_->setInformativeText(QStringLiteral("Recovers deleted and lost files, photos and volumes."));
+        aboutPanel_->setInformativeText(QStringLiteral("Version %1\n\nRecovers deleted and lost files, photos and volumes.")
+                .arg(QString::fromUtf8(CommandLine::version())));
         aboutPanel_->setWindowModality(Qt::NonModal);
         aboutPanel_->setWindowFlag(Qt::WindowStaysOnTopHint);
     }
@@ -580,11 +583,15 @@ void Controller::displayAboutPanel()
 
 void Controller::help()
 {
-    if (env_.paths.applicationFolder.empty())
-        return;
-    QString manual = QString::fromStdString(env_.paths.applicationFolder)
-        + QStringLiteral("/Manual/Vyn Vivariri Divariro/HTML/index.html");
-    DesktopOpener::open(QUrl::fromLocalFile(manual).toString(QUrl::FullyEncoded).toStdString());
+    std::string manual = env_.paths.applicationFolder + "/Manual/Vyn Vivariri Divariro/HTML/index.html";
+    std::error_code error;
+    bool opened = !env_.paths.applicationFolder.empty() && std::filesystem::is_regular_file(manual, error)
+        && DesktopOpener::open(QUrl::fromLocalFile(QString::fromStdString(manual))
+                                   .toString(QUrl::FullyEncoded)
+                                   .toStdString());
+    if (!opened)
+        alerts().runModal("Help Not Available",
+            "The help manual could not be opened. It is installed with the program at:\n" + manual, {"OK"});
 }
 
 void Controller::openSupportPage()

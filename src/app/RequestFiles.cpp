@@ -167,6 +167,21 @@ RequestFiles::OpenRequest RequestFiles::takeOpenFileRequest(const std::string& f
     return {Status::Accepted, *path};
 }
 
+bool RequestFiles::leaveBringFrontRequest(const std::string& folder, const Rules& rules)
+{
+    TrustedFolder trusted = rules.trustedFolder(folder);
+    if (!trusted.trusted())
+        return false;
+    if (trusted.contains(AppPaths::bringFrontFileName))
+        return true;
+    int fd = openat(trusted.descriptor(), AppPaths::bringFrontFileName,
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 bool RequestFiles::takeBringFrontRequest(const std::string& folder, const Rules& rules)
 {
     return rules.trustedFolder(folder).remove(AppPaths::bringFrontFileName);

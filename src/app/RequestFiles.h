@@ -39,6 +39,10 @@ public:
     // (itself no symbolic link, checked on the file opened). Anything else is Rejected:
     // deleted all the same (a folder only when empty) and logged.
     static OpenRequest takeOpenFileRequest(const std::string& folder, const Rules& rules);
+    // Leaves "bringFrontFile.dat" for the program that runs from the folder (a second start
+    // hands over this way); never follows or replaces what is there. False when the folder is
+    // not trusted or the file could not be made.
+    static bool leaveBringFrontRequest(const std::string& folder, const Rules& rules);
     // Deletes "bringFrontFile.dat"; true when it was there.
     static bool takeBringFrontRequest(const std::string& folder, const Rules& rules);
     // Logs, once per process, that the request files of folder are not read.
