@@ -13,6 +13,7 @@
 #include "DiskImageBuilder.h"
 #include "FakeSleepInhibitors.h"
 #include "FakeSystemTree.h"
+#include "FatToolImage.h"
 #include "HfsImageBuilder.h"
 #include "LinuxMediaRegistry.h"
 #include "LinuxMountTable.h"
@@ -148,7 +149,8 @@ protected:
 
     // The image becomes a disk of the machine; a volume on the whole disk is listed as
     // mounted at mountPoint when given.
-    void attach(const std::string& path, std::initializer_list<std::string> udev, const std::string& mountPoint = {})
+    void attach(const std::string& path, std::initializer_list<std::string> udev, const std::string& mountPoint = {},
+        const std::string& fsType = "hfsplus")
     {
         image = path;
         digest = imageDigest(path);
@@ -157,7 +159,7 @@ protected:
         machine.setAttribute(attached->name, "loop/backing_file", path);
         machine.addUdevRecord(attached->dev, udev);
         if (!mountPoint.empty())
-            machine.addMount(attached->dev, mountPoint, "hfsplus", "/dev/" + attached->name);
+            machine.addMount(attached->dev, mountPoint, fsType, "/dev/" + attached->name);
         start();
     }
 
@@ -292,6 +294,25 @@ protected:
     std::string image, digest;
     std::unique_ptr<AttachedImage> attached;
 };
+
+// The files saved below a folder, by their bytes.
+std::vector<std::vector<uint8_t>> savedFiles(const std::string& folder)
+{
+    std::vector<std::vector<uint8_t>> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            found.push_back(fileBytes(entry.path()));
+    return found;
+}
+
+// A saved file that starts with the picture's bytes and is at most one sector longer: the
+// photo method's lengths take up to a sector past a picture's end marker.
+bool savedWithItsBytesFirst(const std::vector<std::vector<uint8_t>>& found, const std::vector<uint8_t>& p)
+{
+    return std::any_of(found.begin(), found.end(), [&](const std::vector<uint8_t>& f) {
+        return f.size() >= p.size() && f.size() <= p.size() + 512 && std::equal(p.begin(), p.end(), f.begin());
+    });
+}
 
 } // namespace
 
@@ -523,15 +544,42 @@ TEST_F(MainRoad, WholeDiskPhotoSearchFindsEveryPlantedPicture)
     click(window->signaturesScreen()->nextButtonSigTab);
     waitForTree();
     markAllAndSave("road-whole-disk-photos-tree.png");
-    std::vector<std::vector<uint8_t>> found;
-    for (const auto& entry : fs::recursive_directory_iterator(target))
-        if (entry.is_regular_file())
-            found.push_back(fileBytes(entry.path()));
+    const std::vector<std::vector<uint8_t>> found = savedFiles(target);
     EXPECT_EQ(found.size(), pictures.size());
-    for (const auto& p : pictures) {
-        bool there = std::any_of(found.begin(), found.end(), [&](const std::vector<uint8_t>& f) {
-            return f.size() >= p.size() && f.size() <= p.size() + 512 && std::equal(p.begin(), p.end(), f.begin());
-        });
-        EXPECT_TRUE(there) << "a picture of " << p.size() << " bytes";
-    }
+    for (const auto& p : pictures)
+        EXPECT_TRUE(savedWithItsBytesFirst(found, p)) << "a picture of " << p.size() << " bytes";
+}
+
+// A FAT32 card with photos deleted from it and one whose directory entry is gone: the fast
+// photo recovery of the mounted card runs the FAT recovery, which gives the deleted photos
+// back whole, and the photo search of its free space, which finds the one without an entry.
+TEST_F(MainRoad, FatCardGivesBackDeletedPhotosAndOneFoundInItsFreeSpace)
+{
+    if (target.empty())
+        GTEST_SKIP() << mount->why();
+    if (std::string missing = FatToolImage::missingTools(); !missing.empty())
+        GTEST_SKIP() << "needs " << missing;
+    const std::vector<uint8_t> beach = StillImageFiles::jpeg(30000, 64, 48), dog = StillImageFiles::png(20000),
+                               kept = StillImageFiles::jpeg(9000), stray = StillImageFiles::gif(12000);
+    FatToolImage card(images.file("card.img"), 32, 512, 1, 40 << 20);
+    card.makeFolder("DCIM");
+    card.copyFiles("DCIM", {{"BEACH.JPG", beach}, {"DOG.PNG", dog}, {"KEPT.JPG", kept}});
+    card.deleteFile("DCIM/BEACH.JPG");
+    card.deleteFile("DCIM/DOG.PNG");
+    card.patch((36 << 20), stray);
+    attach(card.path(), {"ID_FS_TYPE=vfat", "ID_FS_LABEL=CARD"}, "/media/user/CARD", "vfat");
+
+    pick(window->mainScreen()->buttonRecoverPhotos, window->recoverPhotosScreen()->buttonRecoverPhotosFast, "CARD");
+    ASSERT_TRUE(reaches(Screens::Signatures));
+    click(window->signaturesScreen()->buttonSigSelectAll);
+    click(window->signaturesScreen()->nextButtonSigTab);
+    waitForTree();
+    markAllAndSave("road-fat-card-tree.png");
+    const std::vector<std::vector<uint8_t>> found = savedFiles(target);
+    // The free-space search leaves the clusters of the files the FAT recovery found alone.
+    EXPECT_EQ(found.size(), 4u);
+    for (const auto* p : {&beach, &dog, &kept})
+        EXPECT_NE(std::find(found.begin(), found.end(), *p), found.end())
+            << "the photo of " << p->size() << " bytes, whole";
+    EXPECT_TRUE(savedWithItsBytesFirst(found, stray)) << "the photo in the free space";
 }
