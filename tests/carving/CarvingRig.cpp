@@ -1,4 +1,5 @@
 #include "CarvingRig.h"
+#include "FixtureFiles.h"
 
 #include "CancelScanning.h"
 #include "HFSPlusDir.h"
@@ -26,11 +27,6 @@ std::shared_ptr<SigNode> fileType(Sig& sig)
     return node;
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
 
 uint64_t be(const std::vector<uint8_t>& b, size_t at, int n)
 {
@@ -96,7 +92,7 @@ CarvingRig::~CarvingRig()
 
 std::optional<uint64_t> CarvingRig::recordedPosition() const
 {
-    std::vector<uint8_t> b = readFile(positionFile());
+    std::vector<uint8_t> b = FixtureFiles::readAll(positionFile());
     if (b.size() < 8)
         return std::nullopt;
     return be(b, 0, 8);
@@ -104,7 +100,7 @@ std::optional<uint64_t> CarvingRig::recordedPosition() const
 
 std::vector<ReadRecord> CarvingRig::records() const
 {
-    std::vector<uint8_t> b = readFile(dataFile());
+    std::vector<uint8_t> b = FixtureFiles::readAll(dataFile());
     std::vector<ReadRecord> out;
     size_t at = 0;
     while (at + HFSPlusDir::kSize <= b.size()) {

@@ -19,11 +19,6 @@ constexpr uint32_t kTiff = 5, kCr2 = 8, kNef = 9, kMrw = 11, kMpg = 19, kMts = 3
 constexpr uint64_t kAt = 100;
 constexpr uint64_t kVolumeStart = 64;
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
 
 struct ToolCase {
     const char* name;
@@ -67,7 +62,7 @@ protected:
             GTEST_SKIP() << c.command.front() << " is not installed (Debian package " << c.package << ")";
         std::string out = dir.file("out");
         auto run = ExternalTool::run(ExternalTool::withFiles(c.command, {{"{out}", out}}));
-        file = readFile(out);
+        file = FixtureFiles::readAll(out);
         if (!run.ok() || file.empty())
             GTEST_SKIP() << c.command.front() << " could not make the " << c.name << " file: " << run.err;
     }

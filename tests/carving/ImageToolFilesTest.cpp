@@ -1,6 +1,7 @@
 // The still-image validators over files that Debian's tools make at test time, whole and
 // damaged, at both sector sizes, in the middle of a partition's block area and at its end.
 #include "ByteBuilder.h"
+#include "FixtureFiles.h"
 #include "CatalogueValidatorRig.h"
 #include "ExternalTool.h"
 #include "TempDir.h"
@@ -48,11 +49,6 @@ std::vector<std::string> noise(const char* size, std::vector<std::string> rest)
     return argv;
 }
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
 
 uint32_t be32(const Bytes& b, size_t at)
 {
@@ -88,7 +84,7 @@ protected:
         std::string in = tool == "png2icns" ? iconInput() : dir.write("in.ppm", ppm(400, 300));
         std::string out = dir.file("out");
         auto run = ExternalTool::run(ExternalTool::withFiles(c.command, {{"{out}", out}, {"{in}", in}}));
-        file = readFile(out);
+        file = FixtureFiles::readAll(out);
         if (!run.ok() || file.empty())
             GTEST_SKIP() << tool << " could not make the " << c.name << " file: " << run.err;
     }

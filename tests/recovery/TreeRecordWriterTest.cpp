@@ -1,4 +1,5 @@
 #include "HFSPlusDir.h"
+#include "FixtureFiles.h"
 #include "HexBytes.h"
 #include "LogCapture.h"
 #include "NewDirStore.h"
@@ -31,11 +32,6 @@ void putAddresses(Bytes& record, const void* dir, const void* parent)
     put(88, parent);
 }
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(TreeRecordWriter, FolderRecordGoldenBytes)
 {
@@ -102,7 +98,7 @@ TEST(TreeRecordWriter, FileRecordGoldenBytesLeavesThePathOut)
     EXPECT_TRUE(writer.writeDir(file.get(), fd));
     ::close(fd);
 
-    Bytes written = readFile(dir.file("records"));
+    Bytes written = FixtureFiles::readAll(dir.file("records"));
     Bytes withLead = hex("78 79 7A");
     withLead.insert(withLead.end(), expected.begin(), expected.end());
     EXPECT_EQ(written, withLead);
@@ -177,7 +173,7 @@ TEST(TreeRecordWriter, AFileCarvedPastTheFirst2To32SectorsIsLeftOut)
     EXPECT_FALSE(writer.writeDir(far, fd));
     EXPECT_TRUE(writer.writeDir(near, fd));
     ::close(fd);
-    EXPECT_EQ(readFile(path), TreeRecordWriter::recordOf(near)) << "nothing of the file that does not fit";
+    EXPECT_EQ(FixtureFiles::readAll(path), TreeRecordWriter::recordOf(near)) << "nothing of the file that does not fit";
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("far.jpg"), std::string::npos);
 }
